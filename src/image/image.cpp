@@ -1,0 +1,399 @@
+// SGI image reader: opens a file, hands out decoded rows of one channel, and loads the
+// whole image into one interleaved, 4-byte-padded block. Trusts nothing it reads.
+#include "image/image.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef WATER_IMAGE_RECOVERABLE
+#include "image/image_recoverable.h"
+#endif
+
+namespace {
+
+// File layout: a 512-byte header of which bytes 0..11 are six 16-bit fields; verbatim
+// planes follow from byte 512, or, when the high byte of type is 1, a table of row offsets
+// and then a table of row lengths (32-bit, sizeY * sizeZ entries each) and the encoded rows.
+constexpr uint64_t kHeaderBytes = 512;
+constexpr uint64_t kFieldBytes = 12;
+constexpr int kMaxChannels = 4;
+
+// Reads are served from a few windows of the file, one per channel plane being walked, so
+// that the per-row positioning costs a memcpy instead of a system call.
+constexpr size_t kWindowBytes = 256 * 1024;
+constexpr int kWindows = kMaxChannels;
+
+struct Window {
+    uint64_t start;
+    size_t length;
+    unsigned char *bytes;
+    unsigned lastUse;
+};
+
+}  // namespace
+
+// State of one open file. The first eleven fields follow the header's first 108 bytes.
+struct Image {
+    uint16_t imagic, type, dim, sizeX, sizeY, sizeZ;
+    uint32_t min, max, wasteBytes;
+    char name[80];
+    uint32_t colorMap;
+    FILE *file;
+    unsigned char *tmp[kMaxChannels + 1];  // tmp[0]: encoded row; tmp[1..sizeZ]: channel rows
+    uint32_t rleEnd;
+    uint32_t *rowStart;
+    uint32_t *rowSize;
+
+    // The reader's own bookkeeping.
+    const char *path;
+    uint64_t fileSize;
+    int bytesPerSample;  // 1 or 2
+    int highByte;        // which byte of a stored 16-bit sample is its high byte
+    bool swapped;        // header, tables and 16-bit samples are byte-swapped to host order
+    unsigned char *windowBytes;
+    Window windows[kWindows];
+    unsigned useCount;
+};
+
+namespace {
+
+// What is allocated and not yet handed out, so that a recoverable failure can release it.
+Image *openImage = nullptr;
+IMAGE *loadingImage = nullptr;
+
+void release(Image *image);
+
+[[noreturn]] void fatal()
+{
+#ifdef WATER_IMAGE_RECOVERABLE
+    if (openImage) release(openImage);
+    openImage = nullptr;
+    if (loadingImage) {
+        free(loadingImage->data);
+        free(loadingImage);
+        loadingImage = nullptr;
+    }
+    throw ImageFailure{};
+#else
+    exit(-1);
+#endif
+}
+
+[[noreturn]] void outOfMemory()
+{
+    fputs("Out of memory!\n", stderr);
+    fatal();
+}
+
+// One line on standard error, the path first, then the process ends.
+[[noreturn]] __attribute__((format(printf, 2, 3))) void fail(const char *path, const char *fmt, ...)
+{
+    fprintf(stderr, "%s: ", path);
+    va_list args;
+    va_start(args, fmt);
+    vfprintf(stderr, fmt, args);
+    va_end(args);
+    fputc('\n', stderr);
+    fatal();
+}
+
+uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+
+uint32_t swap32(uint32_t v)
+{
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+// Reads exactly n bytes at pos straight from the file.
+void readDirect(Image *image, uint64_t pos, size_t n, unsigned char *dst)
+{
+    const int fd = fileno(image->file);
+    while (n > 0) {
+        ssize_t got = pread(fd, dst, n, static_cast<off_t>(pos));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail(image->path, "read error at byte %llu: %s",
+                          static_cast<unsigned long long>(pos), strerror(errno));
+        if (got == 0) fail(image->path, "file ended at byte %llu while reading",
+                           static_cast<unsigned long long>(pos));
+        dst += got;
+        pos += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+}
+
+// Positions at pos and reads n bytes into dst. Callers have checked that the bytes lie
+// within the file.
+void readAt(Image *image, uint64_t pos, size_t n, unsigned char *dst)
+{
+    if (n > kWindowBytes) {
+        readDirect(image, pos, n, dst);
+        return;
+    }
+    Window *lru = &image->windows[0];
+    for (Window &w : image->windows) {
+        if (pos >= w.start && pos + n <= w.start + w.length) {
+            w.lastUse = ++image->useCount;
+            memcpy(dst, w.bytes + (pos - w.start), n);
+            return;
+        }
+        if (w.lastUse < lru->lastUse) lru = &w;
+    }
+    const uint64_t left = image->fileSize - pos;
+    lru->start = pos;
+    lru->length = left < kWindowBytes ? static_cast<size_t>(left) : kWindowBytes;
+    lru->lastUse = ++image->useCount;
+    readDirect(image, pos, lru->length, lru->bytes);
+    memcpy(dst, lru->bytes, n);
+}
+
+void release(Image *image)
+{
+    if (image->file) fclose(image->file);
+    for (unsigned char *buffer : image->tmp) free(buffer);
+    free(image->rowStart);
+    free(image->rowSize);
+    free(image->windowBytes);
+    free(image);
+}
+
+Image *ImageOpen(const char *fileName)
+{
+    Image *image = static_cast<Image *>(calloc(1, sizeof(Image)));
+    if (!image) outOfMemory();
+    openImage = image;
+    image->path = fileName;
+
+    image->file = fopen(fileName, "rb");
+    if (!image->file) {
+        perror(fileName);
+        fatal();
+    }
+    struct stat st;
+    if (fstat(fileno(image->file), &st) != 0) fail(fileName, "cannot examine: %s", strerror(errno));
+    if (S_ISDIR(st.st_mode)) fail(fileName, "is a directory, not an SGI image");
+    image->fileSize = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    if (image->fileSize < kFieldBytes)
+        fail(fileName, "truncated SGI image (header is %llu of 12 bytes)",
+             static_cast<unsigned long long>(image->fileSize));
+
+    image->windowBytes = static_cast<unsigned char *>(malloc(kWindowBytes * kWindows));
+    if (!image->windowBytes) outOfMemory();
+    for (int i = 0; i < kWindows; i++) {
+        image->windows[i].bytes = image->windowBytes + i * kWindowBytes;
+        image->windows[i].length = 0;
+    }
+
+    // The six fields are taken in host order; a big-endian file read on a little-endian
+    // host shows the magic 0x01DA as 0xDA01, and then every field is swapped. Any other
+    // magic leaves the fields as read: it is not checked.
+    unsigned char field[kFieldBytes];
+    readDirect(image, 0, kFieldBytes, field);
+    uint16_t h[6];
+    memcpy(h, field, sizeof h);
+    image->imagic = h[0];
+    image->swapped = image->imagic == 0xDA01;
+    if (image->swapped)
+        for (int i = 1; i < 6; i++) h[i] = swap16(h[i]);
+    image->type = h[1];
+    image->dim = h[2];
+    image->sizeX = h[3];
+    image->sizeY = h[4];
+    image->sizeZ = h[5];
+
+    const unsigned sizeX = image->sizeX, sizeY = image->sizeY, sizeZ = image->sizeZ;
+    if (sizeX == 0 || sizeY == 0 || sizeZ == 0)
+        fail(fileName, "bad SGI image (size %u x %u x %u has no pixels)", sizeX, sizeY, sizeZ);
+    if (sizeZ > kMaxChannels)
+        fail(fileName, "unsupported SGI image (%u channels; 1 to 4 are read)", sizeZ);
+    const unsigned bpc = image->type & 0xFF;
+    if (bpc != 1 && bpc != 2)
+        fail(fileName, "unsupported SGI image (%u bytes per sample; 1 or 2 are read)", bpc);
+    image->bytesPerSample = static_cast<int>(bpc);
+    // A stored 16-bit sample is in the header's byte order: big-endian when swapped.
+    image->highByte = (image->swapped || std::endian::native == std::endian::big) ? 0 : 1;
+
+    const bool encoded = (image->type >> 8) == 1;
+    const uint64_t rows = static_cast<uint64_t>(sizeY) * sizeZ;
+    // Sizes are checked against the file before anything is sized by them.
+    if (!encoded) {
+        const uint64_t end = kHeaderBytes + rows * sizeX * bpc;
+        if (end > image->fileSize)
+            fail(fileName, "truncated SGI image (planes end at byte %llu of %llu)",
+                 static_cast<unsigned long long>(end),
+                 static_cast<unsigned long long>(image->fileSize));
+    } else {
+        const uint64_t end = kHeaderBytes + 8 * rows;
+        if (end > image->fileSize)
+            fail(fileName, "truncated SGI image (row tables end at byte %llu of %llu)",
+                 static_cast<unsigned long long>(end),
+                 static_cast<unsigned long long>(image->fileSize));
+    }
+
+    const size_t bufferBytes = 256 * static_cast<size_t>(sizeX);
+    for (unsigned z = 0; z <= sizeZ; z++) {
+        image->tmp[z] = static_cast<unsigned char *>(malloc(bufferBytes));
+        if (!image->tmp[z]) outOfMemory();
+    }
+    if (!encoded) return image;
+
+    image->rowStart = static_cast<uint32_t *>(malloc(4 * rows));
+    image->rowSize = static_cast<uint32_t *>(malloc(4 * rows));
+    if (!image->rowStart || !image->rowSize) outOfMemory();
+    image->rleEnd = static_cast<uint32_t>(kHeaderBytes + 8 * rows);
+    readAt(image, kHeaderBytes, 4 * rows, reinterpret_cast<unsigned char *>(image->rowStart));
+    readAt(image, kHeaderBytes + 4 * rows, 4 * rows,
+           reinterpret_cast<unsigned char *>(image->rowSize));
+
+    for (uint64_t e = 0; e < rows; e++) {
+        if (image->swapped) {
+            image->rowStart[e] = swap32(image->rowStart[e]);
+            image->rowSize[e] = swap32(image->rowSize[e]);
+        }
+        const int y = static_cast<int>(e % sizeY), z = static_cast<int>(e / sizeY);
+        const uint64_t end = static_cast<uint64_t>(image->rowStart[e]) + image->rowSize[e];
+        if (end > image->fileSize)
+            fail(fileName, "truncated SGI image (row %d of channel %d ends at byte %llu of %llu)",
+                 y, z, static_cast<unsigned long long>(end),
+                 static_cast<unsigned long long>(image->fileSize));
+        if (image->rowSize[e] > bufferBytes)
+            fail(fileName, "bad SGI image (row %d of channel %d is %u bytes, more than %zu)", y,
+                 z, image->rowSize[e], bufferBytes);
+    }
+    return image;
+}
+
+// Decodes one encoded row of n bytes into sizeX samples. A packet is a control value whose
+// low 7 bits count samples: high bit set, that many samples follow; clear, the one sample
+// that follows repeats. A count of 0 ends the row and leaves the rest of it 0. A row may
+// also end with its bytes once it has all its samples. For 16-bit samples the control
+// values and samples are 16 bits wide and each sample keeps its high byte.
+template <int kBytes>
+void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *out, int y, int z)
+{
+    const unsigned char *const inEnd = in + n;
+    unsigned char *const outEnd = out + image->sizeX;
+    const int hi = kBytes == 2 ? image->highByte : 0;
+    const int lo = kBytes == 2 ? 1 - hi : 0;
+    for (;;) {
+        if (inEnd - in < kBytes) {
+            if (in == inEnd && out == outEnd) return;
+            fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
+        }
+        const unsigned control = kBytes == 1 ? in[0] : (in[hi] << 8 | in[lo]);
+        in += kBytes;
+        const size_t count = control & 0x7F;
+        if (count == 0) {
+            memset(out, 0, static_cast<size_t>(outEnd - out));
+            return;
+        }
+        if (count > static_cast<size_t>(outEnd - out))
+            fail(image->path, "bad SGI image (row %d of channel %d decodes to more than %u samples)",
+                 y, z, image->sizeX);
+        if (control & 0x80) {
+            if (count * kBytes > static_cast<size_t>(inEnd - in))
+                fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
+            if (kBytes == 1) {
+                memcpy(out, in, count);
+            } else {
+                for (size_t i = 0; i < count; i++) out[i] = in[2 * i + hi];
+            }
+            in += count * kBytes;
+        } else {
+            if (inEnd - in < kBytes)
+                fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
+            memset(out, in[hi], count);
+            in += kBytes;
+        }
+        out += count;
+    }
+}
+
+// Row y of channel z, sizeX bytes, into buf (never tmp[0], which holds the encoded bytes).
+void ImageGetRow(Image *image, unsigned char *buf, int y, int z)
+{
+    const uint64_t sizeX = image->sizeX;
+    if ((image->type >> 8) == 1) {
+        const uint64_t e = static_cast<uint64_t>(y) + static_cast<uint64_t>(z) * image->sizeY;
+        const size_t n = image->rowSize[e];
+        readAt(image, image->rowStart[e], n, image->tmp[0]);
+        if (image->bytesPerSample == 1)
+            decodeRow<1>(image, image->tmp[0], n, buf, y, z);
+        else
+            decodeRow<2>(image, image->tmp[0], n, buf, y, z);
+        return;
+    }
+    const uint64_t row = static_cast<uint64_t>(y) + static_cast<uint64_t>(z) * image->sizeY;
+    if (image->bytesPerSample == 1) {
+        readAt(image, kHeaderBytes + row * sizeX, sizeX, buf);
+        return;
+    }
+    unsigned char *wide = image->tmp[0];
+    readAt(image, kHeaderBytes + row * sizeX * 2, sizeX * 2, wide);
+    const int hi = image->highByte;
+    for (uint64_t x = 0; x < sizeX; x++) buf[x] = wide[2 * x + hi];
+}
+
+void ImageClose(Image *image)
+{
+    release(image);
+    if (openImage == image) openImage = nullptr;
+}
+
+// Writes the channel rows of tmp[1..Z] pixel by pixel into one row of the block.
+template <int kZ>
+void interleave(unsigned char *const *tmp, unsigned sizeX, unsigned char *out)
+{
+    for (unsigned x = 0; x < sizeX; x++)
+        for (int z = 0; z < kZ; z++) *out++ = tmp[z + 1][x];
+}
+
+void ImageGetRawData(Image *image, unsigned char *data)
+{
+    const unsigned sizeX = image->sizeX, sizeZ = image->sizeZ;
+    const size_t stride = 4 * ((static_cast<size_t>(sizeX) * sizeZ + 3) / 4);
+    for (unsigned y = 0; y < image->sizeY; y++) {
+        for (unsigned z = 0; z < sizeZ; z++)
+            ImageGetRow(image, image->tmp[z + 1], static_cast<int>(y), static_cast<int>(z));
+        // The padding at the end of each row is skipped, never written.
+        unsigned char *row = data + y * stride;
+        switch (sizeZ) {
+        case 1: memcpy(row, image->tmp[1], sizeX); break;
+        case 2: interleave<2>(image->tmp, sizeX, row); break;
+        case 3: interleave<3>(image->tmp, sizeX, row); break;
+        default: interleave<4>(image->tmp, sizeX, row); break;
+        }
+    }
+}
+
+}  // namespace
+
+IMAGE *ImageLoad(const char *fileName)
+{
+    Image *image = ImageOpen(fileName);
+    IMAGE *final = static_cast<IMAGE *>(calloc(1, sizeof(IMAGE)));
+    if (!final) outOfMemory();
+    loadingImage = final;
+    final->imagic = image->imagic;
+    final->type = image->type;
+    final->dim = image->dim;
+    final->sizeX = image->sizeX;
+    final->sizeY = image->sizeY;
+    final->sizeZ = image->sizeZ;
+
+    // Rows padded to whole 4-byte words, as the texture upload unpacks them. A fresh,
+    // zeroed block: the padding is never written and must not read as garbage.
+    const size_t sx = (static_cast<size_t>(final->sizeX) * final->sizeZ + 3) / 4;
+    final->data = static_cast<unsigned char *>(calloc(final->sizeY, sx * 4));
+    if (!final->data) outOfMemory();
+
+    ImageGetRawData(image, final->data);
+    ImageClose(image);
+    loadingImage = nullptr;
+    return final;
+}

@@ -1,0 +1,18 @@
+// Height field of the pond: three layers of 60 x 60 heights, the wave step and the damping.
+#pragma once
+
+constexpr int kGrid = 60;
+constexpr int kLayers = 3;
+
+// water[x][y][layer]; the layer index varies fastest. All zero at start, never cleared.
+extern double water[kGrid][kGrid][kLayers];
+// Layer shown and disturbed between idle steps; the oldest layer of the next wave step.
+// Only the idle step moves it, by one modulo 3.
+extern int current;
+
+// Adds height to the (w + 1) x (h + 1) cells from (x, y) of one layer; indices wrap modulo 60.
+void draw_box(int x, int y, int w, int h, double height, int layer);
+// Divides every height of one layer, border included, by 1.005.
+void calm_water(int layer);
+// One wave step: writes the interior of layer current + 2 from layers current + 1 and current.
+void calculate_water();
