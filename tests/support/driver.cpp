@@ -1,0 +1,326 @@
+// Driving the real water program in an X server: process, window, keys, pixels, exit status.
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef WATER_BINARY
+#error "WATER_BINARY must name the program under test"
+#endif
+
+namespace {
+
+constexpr const char *kTitle = "A simple water effect...";
+
+bool read_text_property(Display *d, Window w, Atom property, std::string &out)
+{
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(d, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                           &after, &data) != Success)
+        return false;
+    const bool ok = data && format == 8;
+    if (ok) out.assign(reinterpret_cast<char *>(data), items);
+    if (data) XFree(data);
+    return ok;
+}
+
+// The pid in _NET_WM_PID, or -1 where the window has none.
+long window_pid(Display *d, Window w)
+{
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char *data = nullptr;
+    long pid = -1;
+    const Atom net_wm_pid = XInternAtom(d, "_NET_WM_PID", False);
+    if (XGetWindowProperty(d, w, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 32 && items == 1)
+        pid = static_cast<long>(*reinterpret_cast<unsigned long *>(data));
+    if (data) XFree(data);
+    return pid;
+}
+
+bool titled(Display *d, Window w)
+{
+    std::string name;
+    if (read_text_property(d, w, XInternAtom(d, "_NET_WM_NAME", False), name) && name == kTitle) return true;
+    return read_text_property(d, w, XA_WM_NAME, name) && name == kTitle;
+}
+
+// Depth-first over the tree below root: with no window manager the program's window is a
+// child of the root, under one a grandchild; either way it carries the title itself.
+Window find_titled(Display *d, Window under, pid_t pid, int depth)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; i++) {
+        const long owner = window_pid(d, children[i]);
+        if (titled(d, children[i]) && (owner == -1 || owner == pid))
+            found = children[i];
+        else if (depth > 0)
+            found = find_titled(d, children[i], pid, depth - 1);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Each colour channel of a TrueColor pixel, scaled to 0..255.
+unsigned char channel(unsigned long pixel, unsigned long mask)
+{
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) shift++;
+    const unsigned long max = mask >> shift;
+    return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / max);
+}
+
+// A request that fails (a window gone between two calls, say) is reported to the test
+// rather than ending the test program, which is Xlib's default.
+int report_x_error(Display *d, XErrorEvent *e)
+{
+    char text[256];
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    ADD_FAILURE() << "X error: " << text << " (request " << static_cast<int>(e->request_code) << ")";
+    return 0;
+}
+
+}  // namespace
+
+bool wait_until(const std::function<bool()> &done, double timeout_s)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vector<std::string> &env)
+{
+    char path[] = "/tmp/water-stderr-XXXXXX";
+    const int err = mkostemp(path, O_CLOEXEC);
+    if (err < 0) {
+        ADD_FAILURE() << "mkstemp: " << strerror(errno);
+        return;
+    }
+    err_path_ = path;
+
+    std::vector<std::string> argv_text{WATER_BINARY};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text(env);
+
+    pid_ = fork();
+    if (pid_ < 0) {
+        ADD_FAILURE() << "fork: " << strerror(errno);
+        close(err);
+        return;
+    }
+    if (pid_ == 0) {
+        dup2(err, STDERR_FILENO);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+        }
+        for (auto &e : env_text) putenv(e.data());
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(err);
+}
+
+WaterProcess::~WaterProcess()
+{
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+    if (display_) XCloseDisplay(display_);
+    if (!err_path_.empty()) unlink(err_path_.c_str());
+}
+
+std::string WaterProcess::stderr_text() const
+{
+    std::ifstream in(err_path_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WaterProcess::running()
+{
+    if (pid_ <= 0 || reaped_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    return !reaped_;
+}
+
+bool WaterProcess::find_window(double timeout_s)
+{
+    if (!display_) {
+        XSetErrorHandler(report_x_error);
+        display_ = XOpenDisplay(nullptr);
+    }
+    if (!display_) {
+        ADD_FAILURE() << "cannot open the test's X display " << (getenv("DISPLAY") ? getenv("DISPLAY") : "(unset)");
+        return false;
+    }
+    wait_until(
+        [&] {
+            if (!window_) window_ = find_titled(display_, DefaultRootWindow(display_), pid_, 2);
+            return window_ || !running();
+        },
+        timeout_s);
+    return window_ != 0;
+}
+
+bool WaterProcess::wait_window(double timeout_s)
+{
+    if (!find_window(timeout_s)) return false;
+    return wait_until(
+               [&] {
+                   XWindowAttributes a;
+                   return !running() ||
+                          (XGetWindowAttributes(display_, window_, &a) && a.map_state == IsViewable);
+               },
+               timeout_s) &&
+           running();
+}
+
+void WaterProcess::map_window()
+{
+    if (!display_ || !window_) return;
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+}
+
+void WaterProcess::key(XKeySym sym)
+{
+    if (!display_ || !window_) {
+        ADD_FAILURE() << "key before the window was found";
+        return;
+    }
+    const Geometry g = geometry();
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, g.x + g.width / 2,
+                 g.y + g.height / 2);
+    const KeyCode code = XKeysymToKeycode(display_, sym);
+    if (!code) {
+        ADD_FAILURE() << "no key for keysym " << sym;
+        return;
+    }
+    const bool shift = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+    const KeyCode shift_code = XKeysymToKeycode(display_, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(display_, shift_code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(display_, shift_code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+Geometry WaterProcess::geometry() const
+{
+    Geometry g;
+    XWindowAttributes a;
+    if (!display_ || !window_ || !XGetWindowAttributes(display_, window_, &a)) return g;
+    Window child;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+    g.width = a.width;
+    g.height = a.height;
+    return g;
+}
+
+Frame WaterProcess::grab() const
+{
+    Frame f;
+    const Geometry g = geometry();
+    if (g.width <= 0 || g.height <= 0) return f;
+    f.width = g.width;
+    f.height = g.height;
+    f.rgb.assign(static_cast<size_t>(g.width) * g.height * 3, 0);
+
+    // XGetImage reads only what is on the screen: without a window manager the window sits
+    // at -1,-1, so its first row and column are off it and stay black here.
+    const int screen_w = DisplayWidth(display_, DefaultScreen(display_));
+    const int screen_h = DisplayHeight(display_, DefaultScreen(display_));
+    const int x0 = std::max(0, -g.x), y0 = std::max(0, -g.y);
+    const int x1 = std::min(g.width, screen_w - g.x), y1 = std::min(g.height, screen_h - g.y);
+    if (x1 <= x0 || y1 <= y0) return f;
+    XImage *image = XGetImage(display_, window_, x0, y0, x1 - x0, y1 - y0, AllPlanes, ZPixmap);
+    if (!image) return f;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const unsigned long p = XGetPixel(image, x - x0, y - y0);
+            unsigned char *out = &f.rgb[(static_cast<size_t>(y) * g.width + x) * 3];
+            out[0] = channel(p, image->red_mask);
+            out[1] = channel(p, image->green_mask);
+            out[2] = channel(p, image->blue_mask);
+        }
+    XDestroyImage(image);
+    return f;
+}
+
+int WaterProcess::wait_exit(double timeout_s)
+{
+    if (pid_ <= 0) return kTimedOut;
+    if (!wait_until([&] { return !running(); }, timeout_s)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        reaped_ = true;
+        ADD_FAILURE() << "water did not end within " << timeout_s << " s; killed it";
+        return kTimedOut;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : kKilledBySignal;
+}
+
+std::string make_sgi(const std::string &path, const std::string &source, int width, int height,
+                     const std::string &extra_options)
+{
+    const std::string command = "/usr/bin/convert -size " + std::to_string(width) + "x" +
+                                std::to_string(height) + " '" + source + "' " + extra_options +
+                                " 'sgi:" + path + "' 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return "cannot run /usr/bin/convert";
+    std::string output;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    if (status != 0) return command + " failed: " + output;
+    return "";
+}
+
+TempDir::TempDir()
+{
+    char path[] = "/tmp/water-test-XXXXXX";
+    if (mkdtemp(path)) path_ = path;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}

@@ -1,0 +1,103 @@
+// Driving the real water program in an X server: start it, find its window, press keys with
+// XTest, read its pixels and geometry back, and wait for it to end.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Xlib's own header defines macros (None, Bool, Status) that clash with GoogleTest; tests
+// include only <X11/keysym.h> for the XK_ names.
+struct _XDisplay;
+using XWindowId = unsigned long;  // an X Window
+using XKeySym = unsigned long;    // an X KeySym
+
+// The window's pixels as RGB, rows from the top of the window down (as X stores them).
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;  // width * height * 3
+
+    const unsigned char *at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+// Where the window is on the screen (root coordinates) and how large it is.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Calls done() every 10 ms until it holds or timeout_s has passed; true if it held.
+bool wait_until(const std::function<bool()> &done, double timeout_s);
+
+// Exit status of a run that did not end by exit(): killed by a signal, or still running when
+// the wait gave up (it is then killed).
+constexpr int kKilledBySignal = -1;
+constexpr int kTimedOut = -2;
+
+// One run of the program. The constructor starts WATER_BINARY (argv[0] is its path) with
+// the given arguments and the test's DISPLAY, plus extra "NAME=VALUE" environment entries;
+// its standard error goes to a temporary file. The destructor kills it if it still runs.
+class WaterProcess {
+public:
+    explicit WaterProcess(const std::vector<std::string> &args, const std::vector<std::string> &env = {});
+    ~WaterProcess();
+    WaterProcess(const WaterProcess &) = delete;
+    WaterProcess &operator=(const WaterProcess &) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Everything the program has written to standard error so far.
+    std::string stderr_text() const;
+
+    // Finds the top-level window titled "A simple water effect..." (WM_NAME or
+    // _NET_WM_NAME, and _NET_WM_PID where set). False on timeout or if the program ended
+    // without one.
+    bool find_window(double timeout_s = 30);
+    // find_window, then waits until the window is viewable and the program still runs.
+    bool wait_window(double timeout_s = 30);
+    // Maps the window where it is not (a start with -iconic, with no window manager to
+    // de-iconify it).
+    void map_window();
+    XWindowId window() const { return window_; }
+    _XDisplay *display() const { return display_; }
+
+    // Presses and releases the key of an X keysym (XK_a, XK_A, XK_space, XK_Escape, XK_Up...),
+    // with Shift held where the keysym needs it. The pointer is first put on the window's
+    // centre: without a window manager the window under the pointer gets the keys.
+    void key(XKeySym sym);
+
+    Frame grab() const;
+    Geometry geometry() const;
+
+    // Waits for the process to end: its exit status 0..255, kKilledBySignal, or kTimedOut
+    // (the process is then killed and a test failure is recorded).
+    int wait_exit(double timeout_s = 30);
+    bool running();
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
+    std::string err_path_;
+    _XDisplay *display_ = nullptr;
+    XWindowId window_ = 0;
+};
+
+// Writes an SGI image of the given ImageMagick input ("pattern:checkerboard", "xc:red"...)
+// to path with /usr/bin/convert; empty string on success, otherwise what went wrong.
+std::string make_sgi(const std::string &path, const std::string &source, int width, int height,
+                     const std::string &extra_options = "-compress RLE");
+
+// A fresh temporary directory for a test's files, removed with its contents on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
