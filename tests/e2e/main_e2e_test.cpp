@@ -1,0 +1,230 @@
+// The program end to end in Xvfb: banner, command line with GLUT's options, the texture on
+// screen, and the image errors that stop it before the main loop.
+#include <X11/keysym.h>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "e2e.h"
+
+namespace {
+
+// Bottom strip of the 640 x 480 window, right of the frame-rate text and below the help
+// panel: the near edge of the surface, hardly fogged.
+constexpr Region kNearSurface{250, 445, 630, 478};
+
+bool drawn(WaterProcess &water)
+{
+    return wait_until([&] { return is_sky(water.grab().at(water.geometry().width / 2, 10)); }, 30);
+}
+
+std::string usage() { return kBanner + "Usage: " WATER_BINARY " [RGB image] \n"; }
+
+struct UsageCase {
+    const char *name;
+    std::vector<std::string> args;
+};
+void PrintTo(const UsageCase &c, std::ostream *os) { *os << c.name; }
+
+class WrongCount : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(WrongCount, PrintsUsageAndExitsZero)
+{
+    WaterProcess water(GetParam().args);
+    EXPECT_EQ(water.wait_exit(), 0);
+    EXPECT_EQ(water.stderr_text(), usage());
+}
+
+// GLUT's options are taken out first: with them alone the count is still one.
+INSTANTIATE_TEST_SUITE_P(
+    Main, WrongCount,
+    ::testing::Values(UsageCase{"NoArgument", {}}, UsageCase{"TwoArguments", {"a.rgb", "b.rgb"}},
+                      UsageCase{"ThreeArguments", {"a.rgb", "b.rgb", "c.rgb"}},
+                      UsageCase{"OnlyIconic", {"-iconic"}},
+                      UsageCase{"OnlyGeometry", {"-geometry", "320x200+0+0"}},
+                      UsageCase{"GeometryAndTwo", {"-geometry", "320x200+0+0", "a.rgb", "b.rgb"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Main, OneImageRunsUntilEscWithOnlyTheBanner)
+{
+    TempDir dir;
+    WaterProcess water({make_checker(dir)});
+    ASSERT_TRUE(water.wait_window());
+    const Geometry g = water.geometry();
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 480);
+    ASSERT_TRUE(drawn(water));
+    EXPECT_TRUE(water.running());
+    water.key(XK_Escape);
+    EXPECT_EQ(water.wait_exit(), 0);
+    EXPECT_EQ(water.stderr_text(), kBanner);
+}
+
+TEST(Main, IconicWindowRunsOnceMapped)
+{
+    TempDir dir;
+    WaterProcess water({"-iconic", make_checker(dir)});
+    ASSERT_TRUE(water.find_window());
+    // No window manager de-iconifies it; mapping it by hand shows that the program went on
+    // into its main loop rather than stop at the count.
+    water.map_window();
+    ASSERT_TRUE(water.wait_window());
+    ASSERT_TRUE(drawn(water));
+    water.key(XK_Escape);
+    EXPECT_EQ(water.wait_exit(), 0);
+    EXPECT_EQ(water.stderr_text(), kBanner);
+}
+
+TEST(Main, GeometryOptionSizesTheWindow)
+{
+    TempDir dir;
+    WaterProcess water({"-geometry", "320x200+0+0", make_checker(dir)});
+    ASSERT_TRUE(water.wait_window());
+    const Geometry g = water.geometry();
+    EXPECT_EQ(g.width, 320);
+    EXPECT_EQ(g.height, 200);
+    ASSERT_TRUE(drawn(water));
+    water.key(XK_Escape);
+    EXPECT_EQ(water.wait_exit(), 0);
+    EXPECT_EQ(water.stderr_text(), kBanner);
+}
+
+// With DISPLAY empty the window can only reach the server through -display.
+TEST(Main, DisplayOptionNamesTheServer)
+{
+    TempDir dir;
+    WaterProcess water({"-display", test_display(), make_checker(dir)}, {"DISPLAY="});
+    ASSERT_TRUE(water.wait_window());
+    ASSERT_TRUE(drawn(water));
+    water.key(XK_Escape);
+    EXPECT_EQ(water.wait_exit(), 0);
+    EXPECT_EQ(water.stderr_text(), kBanner);
+}
+
+struct TextureCase {
+    const char *name;
+    const char *source;
+    const char *options;
+    // Which pixels of the near surface show the texture, and how many must.
+    bool (*pick)(const unsigned char *);
+    double at_least;
+};
+void PrintTo(const TextureCase &c, std::ostream *os) { *os << c.name; }
+
+class Texture : public ::testing::TestWithParam<TextureCase> {};
+
+TEST_P(Texture, ShowsOnTheSurface)
+{
+    const TextureCase &c = GetParam();
+    TempDir dir;
+    ASSERT_EQ(make_sgi(dir.file("t.rgb"), c.source, 120, 120, c.options), "");
+    WaterProcess water({dir.file("t.rgb")});
+    ASSERT_TRUE(water.wait_window());
+    ASSERT_TRUE(drawn(water));
+    double seen = 0;
+    EXPECT_TRUE(wait_until([&] { return (seen = fraction(water.grab(), kNearSurface, c.pick)) >= c.at_least; }, 10))
+        << seen << " of the near surface shows " << c.name;
+    EXPECT_TRUE(water.running());
+}
+
+bool reddish(const unsigned char *p) { return p[0] > 180 && p[1] < 80 && p[2] < 100; }
+bool greenish(const unsigned char *p) { return p[1] > 180 && p[0] < 80 && p[2] < 100; }
+bool yellowish(const unsigned char *p) { return p[0] > 180 && p[1] > 180 && p[2] < 100; }
+bool greyish(const unsigned char *p)
+{
+    return std::abs(p[0] - p[1]) < 25 && std::abs(p[1] - p[2]) < 40 && p[0] > 90 && p[0] < 170;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Main, Texture,
+    ::testing::Values(
+        TextureCase{"RedSquaresOfRleChecker", "pattern:checkerboard",
+                    "-fill red -opaque '#999999' -fill lime -opaque '#666666' -compress RLE", reddish, 0.25},
+        TextureCase{"GreenSquaresOfRleChecker", "pattern:checkerboard",
+                    "-fill red -opaque '#999999' -fill lime -opaque '#666666' -compress RLE", greenish, 0.25},
+        TextureCase{"VerbatimYellow", "xc:yellow", "-compress None", yellowish, 0.9},
+        TextureCase{"OneChannelGrey", "xc:gray50", "-type Grayscale -compress RLE", greyish, 0.9}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Main, MissingFileGivesPerrorLineAnd255)
+{
+    TempDir dir;
+    const std::string path = dir.file("missing.rgb");
+    WaterProcess water({path});
+    EXPECT_EQ(water.wait_exit(), 255);
+    EXPECT_EQ(water.stderr_text(), kBanner + path + ": No such file or directory\n");
+}
+
+struct BadFileCase {
+    const char *name;
+    std::string bytes;
+};
+void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
+
+class BadFile : public ::testing::TestWithParam<BadFileCase> {};
+
+// The wording belongs to the reader; here it must be one line, naming the file, and 255.
+TEST_P(BadFile, OneLineNamingTheFileAnd255)
+{
+    TempDir dir;
+    const std::string path = dir.file("bad.rgb");
+    std::ofstream(path, std::ios::binary) << GetParam().bytes;
+    WaterProcess water({path});
+    EXPECT_EQ(water.wait_exit(), 255);
+    const std::string err = water.stderr_text();
+    ASSERT_EQ(err.substr(0, kBanner.size()), kBanner);
+    const std::string line = err.substr(kBanner.size());
+    EXPECT_EQ(line.rfind(path, 0), 0u) << line;
+    EXPECT_GT(line.size(), path.size() + 2) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+}
+
+std::string sgi_header(unsigned type, unsigned dim, unsigned x, unsigned y, unsigned z, size_t size)
+{
+    std::string h(size, '\0');
+    const unsigned fields[] = {0x01DA, type, dim, x, y, z};
+    for (int i = 0; i < 6; i++) {
+        h[2 * i] = static_cast<char>(fields[i] >> 8);
+        h[2 * i + 1] = static_cast<char>(fields[i] & 0xFF);
+    }
+    return h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Main, BadFile,
+    ::testing::Values(BadFileCase{"Empty", ""}, BadFileCase{"Text", "hello, this is not an image\n"},
+                      BadFileCase{"VerbatimShorterThanItsPlanes", sgi_header(1, 3, 64, 64, 3, 600)},
+                      BadFileCase{"HugeRleInSmallFile", sgi_header(0x0101, 3, 65535, 65535, 4, 600)},
+                      BadFileCase{"ZeroWidth", sgi_header(1, 3, 0, 64, 3, 1024)},
+                      BadFileCase{"FiveChannels", sgi_header(1, 3, 4, 4, 5, 1024)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Main, DirectoryIsAnError)
+{
+    TempDir dir;
+    WaterProcess water({dir.path()});
+    EXPECT_EQ(water.wait_exit(), 255);
+    const std::string err = water.stderr_text();
+    EXPECT_EQ(err.rfind(kBanner + dir.path() + ": ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+}
+
+TEST(Main, TruncatedImageMagickFileIsAnError)
+{
+    TempDir dir;
+    const std::string full = make_checker(dir);
+    std::ifstream in(full, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1200u);
+    const std::string path = dir.file("cut.rgb");
+    std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    WaterProcess water({path});
+    EXPECT_EQ(water.wait_exit(), 255);
+    const std::string err = water.stderr_text();
+    EXPECT_EQ(err.rfind(kBanner + path + ": ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+}
+
+}  // namespace
