@@ -57,6 +57,7 @@ struct Image {
     int highByte;        // which byte of a stored 16-bit sample is its high byte
     bool swapped;        // header, tables and 16-bit samples are byte-swapped to host order
     unsigned char *windowBytes;
+    size_t windowSize;   // kWindowBytes, or the whole file when it is smaller
     Window windows[kWindows];
     unsigned useCount;
 };
@@ -131,7 +132,7 @@ void readDirect(Image *image, uint64_t pos, size_t n, unsigned char *dst)
 // within the file.
 void readAt(Image *image, uint64_t pos, size_t n, unsigned char *dst)
 {
-    if (n > kWindowBytes) {
+    if (n > image->windowSize) {
         readDirect(image, pos, n, dst);
         return;
     }
@@ -146,7 +147,7 @@ void readAt(Image *image, uint64_t pos, size_t n, unsigned char *dst)
     }
     const uint64_t left = image->fileSize - pos;
     lru->start = pos;
-    lru->length = left < kWindowBytes ? static_cast<size_t>(left) : kWindowBytes;
+    lru->length = left < image->windowSize ? static_cast<size_t>(left) : image->windowSize;
     lru->lastUse = ++image->useCount;
     readDirect(image, pos, lru->length, lru->bytes);
     memcpy(dst, lru->bytes, n);
@@ -182,13 +183,6 @@ Image *ImageOpen(const char *fileName)
         fail(fileName, "truncated SGI image (header is %llu of 12 bytes)",
              static_cast<unsigned long long>(image->fileSize));
 
-    image->windowBytes = static_cast<unsigned char *>(malloc(kWindowBytes * kWindows));
-    if (!image->windowBytes) outOfMemory();
-    for (int i = 0; i < kWindows; i++) {
-        image->windows[i].bytes = image->windowBytes + i * kWindowBytes;
-        image->windows[i].length = 0;
-    }
-
     // The six fields are taken in host order; a big-endian file read on a little-endian
     // host shows the magic 0x01DA as 0xDA01, and then every field is swapped. Any other
     // magic leaves the fields as read: it is not checked.
@@ -215,8 +209,11 @@ Image *ImageOpen(const char *fileName)
     if (bpc != 1 && bpc != 2)
         fail(fileName, "unsupported SGI image (%u bytes per sample; 1 or 2 are read)", bpc);
     image->bytesPerSample = static_cast<int>(bpc);
-    // A stored 16-bit sample is in the header's byte order: big-endian when swapped.
-    image->highByte = (image->swapped || std::endian::native == std::endian::big) ? 0 : 1;
+    // A stored 16-bit sample is in the header's byte order: the opposite of the host's when
+    // the header was swapped, the host's otherwise.
+    const bool hostBig = std::endian::native == std::endian::big;
+    const bool fileBig = image->swapped != hostBig;
+    image->highByte = fileBig ? 0 : 1;
 
     const bool encoded = (image->type >> 8) == 1;
     const uint64_t rows = static_cast<uint64_t>(sizeY) * sizeZ;
@@ -233,6 +230,16 @@ Image *ImageOpen(const char *fileName)
             fail(fileName, "truncated SGI image (row tables end at byte %llu of %llu)",
                  static_cast<unsigned long long>(end),
                  static_cast<unsigned long long>(image->fileSize));
+    }
+
+    // The windows need never be larger than the file.
+    image->windowSize = image->fileSize < kWindowBytes ? static_cast<size_t>(image->fileSize)
+                                                       : kWindowBytes;
+    image->windowBytes = static_cast<unsigned char *>(malloc(image->windowSize * kWindows));
+    if (!image->windowBytes) outOfMemory();
+    for (int i = 0; i < kWindows; i++) {
+        image->windows[i].bytes = image->windowBytes + i * image->windowSize;
+        image->windows[i].length = 0;
     }
 
     const size_t bufferBytes = 256 * static_cast<size_t>(sizeX);
@@ -277,12 +284,16 @@ template <int kBytes>
 void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *out, int y, int z)
 {
     const unsigned char *const inEnd = in + n;
-    unsigned char *const outEnd = out + image->sizeX;
+    unsigned char *const outStart = out, *const outEnd = out + image->sizeX;
     const int hi = kBytes == 2 ? image->highByte : 0;
     const int lo = kBytes == 2 ? 1 - hi : 0;
     for (;;) {
         if (inEnd - in < kBytes) {
             if (in == inEnd && out == outEnd) return;
+            if (in == inEnd)
+                fail(image->path,
+                     "bad SGI image (row %d of channel %d ends after %td of %u samples)", y, z,
+                     out - outStart, image->sizeX);
             fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
         }
         const unsigned control = kBytes == 1 ? in[0] : (in[hi] << 8 | in[lo]);
