@@ -1,0 +1,653 @@
+// The SGI reader: files written by ImageMagick, Pillow and oiiotool, hand-built files for what
+// those never write, and malformed files with the one line and status each must give.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const char *const kConvert = "/usr/bin/convert";
+const char *const kPython = "/usr/bin/python3";
+const char *const kOiiotool = "/usr/bin/oiiotool";
+
+// ImageLoad's result, released at the end of each test so that the leak check sees only
+// what the reader itself failed to release.
+struct Release {
+    void operator()(IMAGE *image) const
+    {
+        free(image->data);
+        free(image);
+    }
+};
+using Loaded = std::unique_ptr<IMAGE, Release>;
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "water-image-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string file(const std::string &name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+void writeFile(const std::string &path, const Bytes &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The block's pixels without the padding at the end of each row.
+Bytes unpadded(const IMAGE &image)
+{
+    const size_t row = size_t{image.sizeX} * image.sizeZ, stride = 4 * ((row + 3) / 4);
+    Bytes out;
+    for (size_t y = 0; y < image.sizeY; y++)
+        out.insert(out.end(), image.data + y * stride, image.data + y * stride + row);
+    return out;
+}
+
+// Channel planes (plane z, row y, pixel x) as the block interleaves them.
+Bytes interleaved(int sizeX, int sizeY, int sizeZ, const Bytes &planes)
+{
+    Bytes out;
+    for (int y = 0; y < sizeY; y++)
+        for (int x = 0; x < sizeX; x++)
+            for (int z = 0; z < sizeZ; z++) out.push_back(planes[(z * sizeY + y) * sizeX + x]);
+    return out;
+}
+
+testing::AssertionResult sameBytes(const Bytes &got, const Bytes &want)
+{
+    if (got.size() != want.size())
+        return testing::AssertionFailure() << got.size() << " bytes, expected " << want.size();
+    for (size_t i = 0; i < got.size(); i++)
+        if (got[i] != want[i])
+            return testing::AssertionFailure() << "byte " << i << " is " << int{got[i]}
+                                               << ", expected " << int{want[i]};
+    return testing::AssertionSuccess();
+}
+
+// ---- A tiny SGI writer for files that no tool writes ----
+
+// Big: the format's own order (first bytes 0x01 0xDA); Little: first bytes 0xDA 0x01.
+enum class Order { Big, Little };
+
+void put16(Bytes &out, size_t at, uint16_t v, Order order)
+{
+    out[at + (order == Order::Big ? 0 : 1)] = static_cast<uint8_t>(v >> 8);
+    out[at + (order == Order::Big ? 1 : 0)] = static_cast<uint8_t>(v);
+}
+
+void append(Bytes &out, uint32_t v, int width, Order order)
+{
+    for (int i = 0; i < width; i++) {
+        const int shift = order == Order::Big ? 8 * (width - 1 - i) : 8 * i;
+        out.push_back(static_cast<uint8_t>(v >> shift));
+    }
+}
+
+Bytes header(Order order, uint16_t type, uint16_t sizeX, uint16_t sizeY, uint16_t sizeZ)
+{
+    Bytes out(512, 0);
+    put16(out, 0, 0x01DA, order);
+    put16(out, 2, type, order);
+    put16(out, 4, sizeZ > 1 ? 3 : 2, order);
+    put16(out, 6, sizeX, order);
+    put16(out, 8, sizeY, order);
+    put16(out, 10, sizeZ, order);
+    return out;
+}
+
+// Verbatim planes; samples of two bytes when bytesPerSample is 2.
+Bytes verbatim(Order order, int bytesPerSample, int sizeX, int sizeY, int sizeZ,
+               const std::vector<uint16_t> &samples)
+{
+    Bytes out = header(order, static_cast<uint16_t>(bytesPerSample), sizeX, sizeY, sizeZ);
+    for (uint16_t s : samples) append(out, s, bytesPerSample, order);
+    return out;
+}
+
+// An encoded file whose tables are given as they are; tail follows the tables.
+Bytes encodedWithTables(Order order, int bytesPerSample, int sizeX, int sizeY, int sizeZ,
+                        const std::vector<uint32_t> &starts, const std::vector<uint32_t> &sizes,
+                        const Bytes &tail)
+{
+    Bytes out = header(order, static_cast<uint16_t>(0x100 | bytesPerSample), sizeX, sizeY, sizeZ);
+    for (uint32_t s : starts) append(out, s, 4, order);
+    for (uint32_t s : sizes) append(out, s, 4, order);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+// An encoded file with its rows (entry y + z * sizeY) one after another after the tables.
+Bytes encoded(Order order, int bytesPerSample, int sizeX, int sizeY, int sizeZ,
+              const std::vector<Bytes> &rows)
+{
+    std::vector<uint32_t> starts, sizes;
+    Bytes tail;
+    const uint32_t tablesEnd = 512 + 8 * static_cast<uint32_t>(rows.size());
+    for (const Bytes &row : rows) {
+        starts.push_back(tablesEnd + static_cast<uint32_t>(tail.size()));
+        sizes.push_back(static_cast<uint32_t>(row.size()));
+        tail.insert(tail.end(), row.begin(), row.end());
+    }
+    return encodedWithTables(order, bytesPerSample, sizeX, sizeY, sizeZ, starts, sizes, tail);
+}
+
+// Run-length encodes one row of samples: a run packet for three or more equal samples, literal
+// packets between, and the closing zero count; control values and samples are
+// bytesPerSample wide.
+Bytes encodeRow(const std::vector<uint16_t> &row, Order order, int bytesPerSample)
+{
+    Bytes out;
+    size_t i = 0;
+    while (i < row.size()) {
+        size_t run = 1;
+        while (i + run < row.size() && run < 127 && row[i + run] == row[i]) run++;
+        if (run >= 3) {
+            append(out, static_cast<uint32_t>(run), bytesPerSample, order);
+            append(out, row[i], bytesPerSample, order);
+            i += run;
+            continue;
+        }
+        size_t n = 0;
+        while (i + n < row.size() && n < 127 &&
+               !(i + n + 2 < row.size() && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2]))
+            n++;
+        append(out, static_cast<uint32_t>(0x80 | n), bytesPerSample, order);
+        for (size_t k = 0; k < n; k++) append(out, row[i + k], bytesPerSample, order);
+        i += n;
+    }
+    append(out, 0, bytesPerSample, order);
+    return out;
+}
+
+Bytes encodedPlanes(Order order, int bytesPerSample, int sizeX, int sizeY, int sizeZ,
+                    const std::vector<uint16_t> &samples)
+{
+    std::vector<Bytes> rows;
+    for (int e = 0; e < sizeY * sizeZ; e++)
+        rows.push_back(encodeRow({samples.begin() + e * sizeX, samples.begin() + (e + 1) * sizeX},
+                                 order, bytesPerSample));
+    return encoded(order, bytesPerSample, sizeX, sizeY, sizeZ, rows);
+}
+
+uint16_t hostMagic(const Bytes &file)
+{
+    uint16_t m;
+    memcpy(&m, file.data(), 2);
+    return m;
+}
+
+class ImageTest : public testing::Test {
+protected:
+    Loaded load(const Bytes &file, const std::string &name = "x.rgb")
+    {
+        const std::string path = dir.file(name);
+        writeFile(path, file);
+        return Loaded(ImageLoad(path.c_str()));
+    }
+    TempDir dir;
+};
+
+// ---- Hand-built files ----
+
+TEST_F(ImageTest, BothByteOrdersAndStoragesGiveTheSameBlock)
+{
+    const int sx = 5, sy = 2, sz = 3;
+    std::vector<uint16_t> samples;
+    for (int i = 0; i < sx * sy * sz; i++) samples.push_back(static_cast<uint16_t>((i * 37 + 11) & 0xFF));
+    samples[3] = samples[4] = samples[2];  // a run in row 0 of channel 0
+    const Bytes want = interleaved(sx, sy, sz, Bytes(samples.begin(), samples.end()));
+    for (Order order : {Order::Big, Order::Little})
+        for (bool rle : {false, true}) {
+            SCOPED_TRACE(std::string(order == Order::Big ? "big-endian" : "little-endian") +
+                         (rle ? " encoded" : " verbatim"));
+            const Bytes file = rle ? encodedPlanes(order, 1, sx, sy, sz, samples)
+                                   : verbatim(order, 1, sx, sy, sz, samples);
+            Loaded image = load(file);
+            EXPECT_EQ(image->imagic, hostMagic(file));  // as read, never swapped
+            EXPECT_EQ(image->type, rle ? 0x0101 : 0x0001);
+            EXPECT_EQ(image->sizeX, sx);
+            EXPECT_EQ(image->sizeY, sy);
+            EXPECT_EQ(image->sizeZ, sz);
+            EXPECT_TRUE(sameBytes(unpadded(*image), want));
+        }
+}
+
+TEST_F(ImageTest, DecodesLiteralAndRunPacketsAndIgnoresBytesAfterTheZeroCount)
+{
+    Loaded image = load(encoded(Order::Big, 1, 5, 1, 1,
+                                {{0x83, 0x10, 0x20, 0x30, 0x02, 0x40, 0x00, 0x85, 0x99}}));
+    EXPECT_TRUE(sameBytes(unpadded(*image), {0x10, 0x20, 0x30, 0x40, 0x40}));
+}
+
+TEST_F(ImageTest, EarlyZeroCountLeavesZerosNotThePreviousRow)
+{
+    // Row 0 fills the reused channel buffer with 0xAA; rows 1 and 2 end early, the second
+    // with 0x80, which ends a row as 0x00 does (read as a literal of 0 the 0x99 after it
+    // would overflow the row).
+    Loaded image = load(encoded(Order::Big, 1, 4, 3, 1,
+                                {{0x04, 0xAA, 0x00}, {0x81, 0x11, 0x00}, {0x02, 0x22, 0x80, 0x99}}));
+    EXPECT_TRUE(sameBytes(unpadded(*image),
+                          {0xAA, 0xAA, 0xAA, 0xAA, 0x11, 0, 0, 0, 0x22, 0x22, 0, 0}));
+}
+
+TEST_F(ImageTest, RowThatEndsWithItsBytesAfterAllSamplesIsAccepted)
+{
+    Loaded image = load(encoded(Order::Big, 1, 5, 2, 1, {{0x05, 0x44}, {0x85, 1, 2, 3, 4, 5}}));
+    EXPECT_TRUE(sameBytes(unpadded(*image), {0x44, 0x44, 0x44, 0x44, 0x44, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(ImageTest, RowsInAnyOrderAndSharedRowsDecodeByTheirTableEntries)
+{
+    // sizeY 2, sizeZ 3: entry y + 2z. The rows lie in the file in reverse entry order, and
+    // entries 1 and 4 (row 1 of channel 0, row 0 of channel 2) name the same bytes.
+    const std::vector<Bytes> rows = {{0x03, 0x01, 0x00}, {0x83, 7, 8, 9, 0x00},
+                                     {0x03, 0x02, 0x00}, {0x83, 4, 5, 6, 0x00},
+                                     {0x83, 7, 8, 9, 0x00}, {0x83, 0xF0, 0xF1, 0xF2, 0x00}};
+    const uint32_t tablesEnd = 512 + 8 * 6;
+    std::vector<uint32_t> starts(6), sizes(6);
+    Bytes tail;
+    for (int e : {5, 3, 2, 1, 0}) {
+        starts[e] = tablesEnd + static_cast<uint32_t>(tail.size());
+        sizes[e] = static_cast<uint32_t>(rows[e].size());
+        tail.insert(tail.end(), rows[e].begin(), rows[e].end());
+    }
+    starts[4] = starts[1];
+    sizes[4] = sizes[1];
+    Loaded image = load(encodedWithTables(Order::Big, 1, 3, 2, 3, starts, sizes, tail));
+    EXPECT_TRUE(sameBytes(unpadded(*image),
+                          interleaved(3, 2, 3, {1, 1, 1, 7, 8, 9, 2, 2, 2, 4, 5, 6, 7, 8, 9,
+                                                0xF0, 0xF1, 0xF2})));
+}
+
+TEST_F(ImageTest, RowsArePaddedToWholeWordsAndThePaddingIsZero)
+{
+    struct Case { int sizeX, sizeZ; size_t stride; };
+    for (const Case c : {Case{5, 1, 8}, Case{5, 2, 12}, Case{5, 3, 16}, Case{5, 4, 20},
+                         Case{4, 3, 12}, Case{1, 1, 4}, Case{7, 2, 16}}) {
+        SCOPED_TRACE("sizeX " + std::to_string(c.sizeX) + ", sizeZ " + std::to_string(c.sizeZ));
+        const int sizeY = 2;
+        // Byte i of the file is i mod 251: every sample tells where it was read from.
+        std::vector<uint16_t> samples;
+        for (int i = 0; i < c.sizeX * sizeY * c.sizeZ; i++) samples.push_back((512 + i) % 251);
+        Loaded image = load(verbatim(Order::Big, 1, c.sizeX, sizeY, c.sizeZ, samples));
+        for (int y = 0; y < sizeY; y++) {
+            const unsigned char *row = image->data + y * c.stride;
+            for (int x = 0; x < c.sizeX; x++)
+                for (int z = 0; z < c.sizeZ; z++)
+                    ASSERT_EQ(row[x * c.sizeZ + z], (512 + (y + z * sizeY) * c.sizeX + x) % 251)
+                        << "row " << y << " pixel " << x << " channel " << z;
+            for (size_t pad = size_t(c.sizeX * c.sizeZ); pad < c.stride; pad++)
+                EXPECT_EQ(row[pad], 0) << "padding byte " << pad << " of row " << y;
+        }
+    }
+}
+
+TEST_F(ImageTest, SixteenBitSamplesKeepTheirHighByteInBothOrdersAndStorages)
+{
+    const int sx = 5, sy = 2, sz = 2;
+    // High and low bytes differ everywhere, so taking the wrong one shows.
+    std::vector<uint16_t> samples;
+    for (int i = 0; i < sx * sy * sz; i++) samples.push_back(static_cast<uint16_t>((0x10 + i) << 8 | (0xE0 + i)));
+    samples[3] = samples[4] = samples[2];  // a run packet
+    Bytes high;
+    for (uint16_t s : samples) high.push_back(static_cast<uint8_t>(s >> 8));
+    for (Order order : {Order::Big, Order::Little})
+        for (bool rle : {false, true}) {
+            SCOPED_TRACE(std::string(order == Order::Big ? "big-endian" : "little-endian") +
+                         (rle ? " encoded" : " verbatim"));
+            Loaded image = load(rle ? encodedPlanes(order, 2, sx, sy, sz, samples)
+                                    : verbatim(order, 2, sx, sy, sz, samples));
+            EXPECT_EQ(image->type, rle ? 0x0102 : 0x0002);
+            EXPECT_TRUE(sameBytes(unpadded(*image), interleaved(sx, sy, sz, high)));
+        }
+}
+
+TEST_F(ImageTest, StorageIsTheTypeHighByteAndTheMagicIsNotChecked)
+{
+    // High byte 1 is run-length encoding, any other value verbatim. A file whose magic is
+    // neither 0x01DA nor 0xDA01 is read with its fields in host order.
+    const std::vector<uint16_t> samples = {0x83, 0x10, 0x20, 0x30, 0x00, 0x00};
+    const Bytes row = {0x83, 0x10, 0x20, 0x30, 0x00};
+    struct Case { uint16_t type; bool rle; };
+    for (const Case c : {Case{0x0001, false}, Case{0x0201, false}, Case{0xFF01, false},
+                         Case{0x0101, true}}) {
+        SCOPED_TRACE("type " + std::to_string(c.type));
+        const Order host = std::endian::native == std::endian::big ? Order::Big : Order::Little;
+        Bytes file = c.rle ? encoded(host, 1, 3, 1, 1, {row}) : verbatim(host, 1, 6, 1, 1, samples);
+        put16(file, 2, c.type, host);
+        file[0] = 0x12;  // magic 0x1234 in file order
+        file[1] = 0x34;
+        Loaded image = load(file);
+        EXPECT_EQ(image->imagic, hostMagic(file));
+        EXPECT_EQ(image->type, c.type);
+        const Bytes want = c.rle ? Bytes{0x10, 0x20, 0x30} : Bytes{0x83, 0x10, 0x20, 0x30, 0x00, 0x00};
+        EXPECT_TRUE(sameBytes(unpadded(*image), want));
+    }
+}
+
+// ---- Malformed files ----
+
+struct Malformed {
+    const char *name;
+    Bytes (*bytes)();
+    const char *message;  // after "path: "
+};
+
+Bytes rle5x1(Bytes row) { return encoded(Order::Big, 1, 5, 1, 1, {std::move(row)}); }
+
+Bytes withSize(Bytes file, size_t size)
+{
+    file.resize(size);
+    return file;
+}
+
+const Malformed kMalformed[] = {
+    {"Empty", [] { return Bytes{}; }, "truncated SGI image (header is 0 of 12 bytes)"},
+    {"HeaderOf11Bytes", [] { return withSize(header(Order::Big, 1, 4, 2, 1), 11); },
+     "truncated SGI image (header is 11 of 12 bytes)"},
+    {"SizeXZero", [] { return header(Order::Big, 1, 0, 2, 1); },
+     "bad SGI image (size 0 x 2 x 1 has no pixels)"},
+    {"SizeYZero", [] { return header(Order::Big, 1, 4, 0, 1); },
+     "bad SGI image (size 4 x 0 x 1 has no pixels)"},
+    {"SizeZZero", [] { return header(Order::Little, 0x101, 4, 2, 0); },
+     "bad SGI image (size 4 x 2 x 0 has no pixels)"},
+    {"FiveChannels", [] { return withSize(header(Order::Big, 1, 1, 1, 5), 600); },
+     "unsupported SGI image (5 channels; 1 to 4 are read)"},
+    {"ThreeBytesPerSample", [] { return withSize(header(Order::Big, 0x0003, 1, 1, 1), 600); },
+     "unsupported SGI image (3 bytes per sample; 1 or 2 are read)"},
+    {"ZeroBytesPerSample", [] { return withSize(header(Order::Big, 0x0100, 1, 1, 1), 600); },
+     "unsupported SGI image (0 bytes per sample; 1 or 2 are read)"},
+    {"HeaderOnly", [] { return withSize(header(Order::Big, 1, 1, 1, 1), 12); },
+     "truncated SGI image (planes end at byte 513 of 12)"},
+    {"VerbatimShorterThanPlanes", [] { return withSize(header(Order::Big, 1, 4, 2, 3), 535); },
+     "truncated SGI image (planes end at byte 536 of 535)"},
+    {"SixteenBitShorterThanPlanes", [] { return withSize(header(Order::Little, 2, 4, 2, 1), 527); },
+     "truncated SGI image (planes end at byte 528 of 527)"},
+    {"HugeVerbatimInSmallFile", [] { return withSize(header(Order::Big, 1, 65535, 65535, 4), 600); },
+     "truncated SGI image (planes end at byte 17179345412 of 600)"},
+    {"HugeEncodedInSmallFile", [] { return withSize(header(Order::Big, 0x101, 65535, 65535, 4), 600); },
+     "truncated SGI image (row tables end at byte 2097632 of 600)"},
+    {"TablesShort",
+     [] { return withSize(encodedPlanes(Order::Big, 1, 1, 2, 3, {1, 2, 3, 4, 5, 6}), 559); },
+     "truncated SGI image (row tables end at byte 560 of 559)"},
+    {"RowPastEndOfFile",
+     [] { return encodedWithTables(Order::Big, 1, 1, 2, 3, {560, 560, 560, 560, 560, 560},
+                                   {2, 2, 2, 2, 2, 3}, {0x01, 0x07}); },
+     "truncated SGI image (row 1 of channel 2 ends at byte 563 of 562)"},
+    {"RowStartsPastEndOfFile",
+     [] { return encodedWithTables(Order::Little, 1, 1, 1, 1, {9000}, {0}, {0x01, 0x07}); },
+     "truncated SGI image (row 0 of channel 0 ends at byte 9000 of 522)"},
+    {"RowEndOverflows32Bits",
+     [] { return encodedWithTables(Order::Big, 1, 1, 1, 1, {0xFFFFFFFF}, {0xFFFFFFFF}, {0x01, 0x07}); },
+     "truncated SGI image (row 0 of channel 0 ends at byte 8589934590 of 522)"},
+    {"RowLongerThanReadBuffer",
+     [] { return encodedWithTables(Order::Big, 1, 1, 1, 1, {520}, {257}, Bytes(257, 0x01)); },
+     "bad SGI image (row 0 of channel 0 is 257 bytes, more than 256)"},
+    {"RunPastRowEnd", [] { return rle5x1({0x06, 0x11, 0x00}); },
+     "bad SGI image (row 0 of channel 0 decodes to more than 5 samples)"},
+    {"LiteralPastRowEnd", [] { return rle5x1({0x83, 1, 2, 3, 0x83, 4, 5, 6, 0x00}); },
+     "bad SGI image (row 0 of channel 0 decodes to more than 5 samples)"},
+    {"PacketAfterFullRow", [] { return rle5x1({0x05, 0x11, 0x01, 0x22}); },
+     "bad SGI image (row 0 of channel 0 decodes to more than 5 samples)"},
+    {"EndsInsideLiteral", [] { return rle5x1({0x83, 0x10, 0x20}); },
+     "bad SGI image (row 0 of channel 0 ends inside a packet)"},
+    {"EndsInsideRun", [] { return rle5x1({0x02, 0x10, 0x03}); },
+     "bad SGI image (row 0 of channel 0 ends inside a packet)"},
+    {"EndsBeforeItsSamples", [] { return rle5x1({0x02, 0x10}); },
+     "bad SGI image (row 0 of channel 0 ends after 2 of 5 samples)"},
+    {"EmptyRow", [] { return rle5x1({}); },
+     "bad SGI image (row 0 of channel 0 ends after 0 of 5 samples)"},
+    {"LaterRowNamesItsChannel",
+     [] { return encoded(Order::Big, 1, 2, 2, 3, {{2, 1, 0}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0},
+                                                   {2, 1, 0}, {0x83, 1, 2, 3, 0}}); },
+     "bad SGI image (row 1 of channel 2 decodes to more than 2 samples)"},
+    {"SixteenBitEndsInsideSample",
+     [] { return encoded(Order::Big, 2, 5, 1, 1, {{0x00, 0x05, 0x12}}); },
+     "bad SGI image (row 0 of channel 0 ends inside a packet)"},
+    {"SixteenBitHalfControlAfterFullRow",
+     [] { return encoded(Order::Little, 2, 5, 1, 1, {{0x05, 0x00, 0x34, 0x12, 0x00}}); },
+     "bad SGI image (row 0 of channel 0 ends inside a packet)"},
+};
+
+std::string regexQuote(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (strchr(".[]()*+?{}|^$\\", c)) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// Exactly one line on standard error: "path: message".
+std::string oneLine(const std::string &path, const std::string &message)
+{
+    return "^" + regexQuote(path + ": " + message) + "\n$";
+}
+
+class ImageMalformedTest : public ImageTest, public testing::WithParamInterface<Malformed> {};
+
+TEST_P(ImageMalformedTest, StopsWithOneLineAndStatus255)
+{
+    const std::string path = dir.file("bad.rgb");
+    writeFile(path, GetParam().bytes());
+    EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255),
+                oneLine(path, GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ImageMalformedTest, testing::ValuesIn(kMalformed),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ImageTest, MissingFileGivesThePerrorLine)
+{
+    const std::string path = dir.file("missing.rgb");
+    EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255),
+                oneLine(path, "No such file or directory"));
+}
+
+TEST_F(ImageTest, DirectoryIsAnError)
+{
+    const std::string path = dir.file("folder.rgb");
+    fs::create_directory(path);
+    EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255),
+                oneLine(path, "is a directory, not an SGI image"));
+}
+
+// ---- Files written by other programs ----
+
+enum class Tool { Magick, Pillow, Oiio };
+
+struct Written {
+    const char *name;
+    Tool tool;
+    bool rle;
+    int channels, width, height, depth;
+};
+
+const Written kWritten[] = {
+    {"MagickRleGrey1x1", Tool::Magick, true, 1, 1, 1, 8},
+    {"MagickRleGrey5x3", Tool::Magick, true, 1, 5, 3, 8},
+    {"MagickRleGrey333x7", Tool::Magick, true, 1, 333, 7, 8},
+    {"MagickRleRgb7x4", Tool::Magick, true, 3, 7, 4, 8},
+    {"MagickRleRgb129x5", Tool::Magick, true, 3, 129, 5, 8},
+    {"MagickRleRgba127x2", Tool::Magick, true, 4, 127, 2, 8},
+    {"MagickRleRgba333x3", Tool::Magick, true, 4, 333, 3, 8},
+    {"MagickGrey7x3", Tool::Magick, false, 1, 7, 3, 8},
+    {"MagickRgb5x2", Tool::Magick, false, 3, 5, 2, 8},
+    {"MagickRgb333x2", Tool::Magick, false, 3, 333, 2, 8},
+    {"MagickRgba129x3", Tool::Magick, false, 4, 129, 3, 8},
+    // ImageMagick writes 16-bit files verbatim whatever -compress says.
+    {"MagickGrey16Bit5x3", Tool::Magick, false, 1, 5, 3, 16},
+    {"MagickRgb16Bit129x2", Tool::Magick, false, 3, 129, 2, 16},
+    {"MagickRgba16Bit7x3", Tool::Magick, false, 4, 7, 3, 16},
+    {"PillowGrey1x1", Tool::Pillow, false, 1, 1, 1, 8},
+    {"PillowGrey127x3", Tool::Pillow, false, 1, 127, 3, 8},
+    {"PillowRgb5x2", Tool::Pillow, false, 3, 5, 2, 8},
+    {"PillowRgb333x4", Tool::Pillow, false, 3, 333, 4, 8},
+    {"PillowRgba7x3", Tool::Pillow, false, 4, 7, 3, 8},
+    {"PillowRgba129x2", Tool::Pillow, false, 4, 129, 2, 8},
+    {"OiioGreyAlpha5x3", Tool::Oiio, false, 2, 5, 3, 8},
+    {"OiioGreyAlpha7x2", Tool::Oiio, false, 2, 7, 2, 8},
+    {"OiioGreyAlpha333x3", Tool::Oiio, false, 2, 333, 3, 8},
+    {"OiioGreyAlpha16Bit129x4", Tool::Oiio, false, 2, 129, 4, 16},
+};
+
+// Interleaved pixels, top row first as the tools take raw input, depth / 8 bytes per sample
+// with the high byte first. Stretches of one repeated pixel alternate with noise, so that
+// the encoders write both kinds of packet.
+Bytes picture(const Written &c)
+{
+    uint32_t seed = 2166136261u;
+    for (const char *p = c.name; *p; p++) seed = (seed ^ static_cast<uint8_t>(*p)) * 16777619u;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    const int bytes = c.channels * c.depth / 8;
+    Bytes out;
+    for (int pixels = c.width * c.height; pixels > 0;) {
+        const int length = std::min<int>(pixels, 1 + next() % 40);
+        const bool run = next() & 1;
+        Bytes pixel;
+        for (int k = 0; k < bytes; k++) pixel.push_back(static_cast<uint8_t>(next()));
+        for (int i = 0; i < length; i++) {
+            if (!run)
+                for (auto &b : pixel) b = static_cast<uint8_t>(next());
+            out.insert(out.end(), pixel.begin(), pixel.end());
+        }
+        pixels -= length;
+    }
+    return out;
+}
+
+testing::AssertionResult run(const std::string &command)
+{
+    const int status = std::system(command.c_str());
+    if (status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "failed (" << status << "): " << command;
+}
+
+// The pixels oiiotool decodes from a file, top row first, one value per sample.
+std::vector<unsigned> oiioPixels(const std::string &dump)
+{
+    std::vector<unsigned> values;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("): ");
+        if (line.find("Pixel (") == std::string::npos || at == std::string::npos) continue;
+        std::istringstream fields(line.substr(at + 3));
+        for (unsigned v; fields >> v;) values.push_back(v);
+        // the normalised values in brackets stop the extraction
+    }
+    return values;
+}
+
+class ImageWrittenTest : public ImageTest, public testing::WithParamInterface<Written> {};
+
+TEST_P(ImageWrittenTest, BlockMatchesWhatTheWriterDecodes)
+{
+    const Written &c = GetParam();
+    const char *tool = c.tool == Tool::Magick ? kConvert : c.tool == Tool::Pillow ? kPython : kOiiotool;
+    ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps test installs it";
+    if (c.tool != Tool::Magick) {
+        ASSERT_EQ(access(kPython, X_OK), 0) << kPython << " is missing: scripts/deps test installs it";
+    }
+
+    const std::string source = dir.file("source.raw"), sgi = dir.file("written.rgb"),
+                      decoded = dir.file("decoded.raw"), size = std::to_string(c.width) + "x" +
+                                                                std::to_string(c.height);
+    writeFile(source, picture(c));
+    const char *const pillowMode[] = {"", "L", "LA", "RGB", "RGBA"};
+    const char *const magickMap[] = {"", "gray", "", "rgb", "rgba"};
+    // Each writer writes the file, then decodes it again: its own reading is the reference.
+    switch (c.tool) {
+    case Tool::Magick: {
+        const std::string map = std::string(magickMap[c.channels]) + ":";
+        const std::string depth = " -depth " + std::to_string(c.depth) + " -endian MSB ";
+        ASSERT_TRUE(run(std::string(kConvert) + " -size " + size + depth + map + source +
+                        " -compress " + (c.rle ? "RLE" : "None") + " sgi:" + sgi));
+        ASSERT_TRUE(run(std::string(kConvert) + " " + sgi + depth + map + decoded));
+        break;
+    }
+    case Tool::Pillow:
+        ASSERT_TRUE(run(std::string(kPython) + " -c 'import sys\nfrom PIL import Image\n"
+                        "m, w, h, src, out, dec = sys.argv[1:]\n"
+                        "Image.frombytes(m, (int(w), int(h)), open(src, \"rb\").read()).save(out, format=\"SGI\")\n"
+                        "open(dec, \"wb\").write(Image.open(out).tobytes())' " +
+                        pillowMode[c.channels] + " " + std::to_string(c.width) + " " +
+                        std::to_string(c.height) + " " + source + " " + sgi + " " + decoded));
+        break;
+    case Tool::Oiio: {
+        // oiiotool reads no raw pixels: Pillow makes a PNG of them first.
+        const std::string png = dir.file("source.png"), dump = dir.file("dump.txt");
+        ASSERT_TRUE(run(std::string(kPython) + " -c 'import sys\nfrom PIL import Image\n"
+                        "w, h, src, out = sys.argv[1:]\n"
+                        "Image.frombytes(\"LA\", (int(w), int(h)), open(src, \"rb\").read()).save(out)' " +
+                        std::to_string(c.width) + " " + std::to_string(c.height) + " " + source +
+                        " " + png));
+        ASSERT_TRUE(run(std::string(kOiiotool) + " " + png + " -d uint" + std::to_string(c.depth) +
+                        " -o " + sgi));
+        ASSERT_TRUE(run(std::string(kOiiotool) + " --dumpdata " + sgi + " > " + dump));
+        Bytes raw;
+        const Bytes text = readFile(dump);
+        for (unsigned v : oiioPixels(std::string(text.begin(), text.end())))
+            append(raw, v, c.depth / 8, Order::Big);
+        writeFile(decoded, raw);
+        break;
+    }
+    }
+
+    // The writer's raw pixels go top row first; the file stores the bottom row first and the
+    // block keeps the file's order. A 16-bit sample loads as its high byte.
+    const Bytes raw = readFile(decoded);
+    const size_t rowBytes = size_t(c.width) * c.channels * (c.depth / 8);
+    ASSERT_EQ(raw.size(), rowBytes * c.height) << "the writer decoded an unexpected size";
+    Bytes want;
+    for (int y = c.height - 1; y >= 0; y--)
+        for (size_t i = 0; i < rowBytes; i += c.depth / 8) want.push_back(raw[y * rowBytes + i]);
+
+    const Bytes file = readFile(sgi);
+    Loaded image(ImageLoad(sgi.c_str()));
+    EXPECT_EQ(image->imagic, hostMagic(file));
+    EXPECT_EQ(image->type >> 8, c.rle ? 1 : 0) << "the writer chose another storage";
+    EXPECT_EQ(image->type & 0xFF, c.depth / 8);
+    EXPECT_EQ(image->sizeX, c.width);
+    EXPECT_EQ(image->sizeY, c.height);
+    ASSERT_EQ(image->sizeZ, c.channels) << "the writer chose another channel count";
+    EXPECT_TRUE(sameBytes(unpadded(*image), want));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ImageWrittenTest, testing::ValuesIn(kWritten),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
