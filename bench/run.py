@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Runs the five measurements and prints one table: each figure is the median of several
+runs, set beside a reference measured in the same run, with their ratio and the target.
+Whole processes are timed from spawn to exit; runs of the things compared are interleaved,
+so that the machine's noise falls on all of them alike."""
+import argparse
+import datetime
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run_timed(cmd, env=None):
+    """Wall seconds from spawn to exit, and the child's resource usage."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = proc.communicate()
+    seconds = time.perf_counter() - start
+    if proc.returncode != 0:
+        sys.exit(f"bench: {' '.join(cmd)} failed with status {proc.returncode}: "
+                 f"{err.decode(errors='replace').strip()}")
+    return seconds, out.decode()
+
+
+def interleaved(commands, runs, env=None):
+    """Median wall seconds of each command, the commands taking turns run after run."""
+    times = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, cmd in commands.items():
+            times[name].append(run_timed(cmd, env)[0])
+    return {name: statistics.median(t) for name, t in times.items()}
+
+
+def start_xvfb():
+    """A private Xvfb on a free display; returns the process and the display name."""
+    rfd, wfd = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(wfd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(wfd)
+    number = b""
+    with os.fdopen(rfd, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            c = pipe.read(1)
+            if not c:
+                break
+            number += c
+    if not number.strip():
+        proc.terminate()
+        sys.exit("bench: Xvfb did not start (scripts/deps bench installs it)")
+    return proc, ":" + number.decode().strip()
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, median, reference, ratio, target="", met=None):
+        self.rows.append((figure, median, reference, ratio, target,
+                          "" if met is None else ("yes" if met else "NO")))
+
+    def print(self, header):
+        print(header)
+        print()
+        cols = ("figure", "median", "reference (median)", "ratio", "target", "met?")
+        widths = [max(len(str(r[i])) for r in self.rows + [cols]) for i in range(len(cols))]
+        line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+        print(line(cols))
+        print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+        for r in self.rows:
+            print(line(r))
+
+
+def ms(s):
+    return f"{s * 1000:.1f} ms"
+
+
+def idle(table, bench, reps):
+    out = subprocess.run([f"{bench}/bench_idle", "--benchmark_format=json",
+                          f"--benchmark_repetitions={reps}",
+                          "--benchmark_enable_random_interleaving=true",
+                          "--benchmark_min_time=0.2"],
+                         check=True, capture_output=True, text=True).stdout
+    runs = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            runs.setdefault(b["run_name"], []).append(b["real_time"])
+    med = {name: statistics.median(t) for name, t in runs.items()}
+    floor = med["BM_DampingFloor"]
+    for name, label in (("BM_IdleStep", "1. idle step"),
+                        ("BM_IdleStepCircle", "1. idle step, circular focus on")):
+        ratio = med[name] / floor
+        table.add(label, f"{med[name]:.0f} ns", f"divisions only: {floor:.0f} ns",
+                  f"{ratio:.2f}x", "<= 1.5x", ratio <= 1.5)
+
+
+def load(table, bench, files, runs):
+    for label, path in files:
+        cmds = {
+            "reader": [f"{bench}/bench_load", path],
+            "floor": [f"{bench}/bench_load_floor", path],
+            "ImageMagick": ["/usr/bin/convert", f"sgi:{path}", "-depth", "8", "rgb:/dev/null"],
+            "Pillow": ["/usr/bin/python3", "-c",
+                       f"from PIL import Image; Image.open({path!r}).load()"],
+        }
+        med = interleaved(cmds, runs)
+        peer = min(("ImageMagick", "Pillow"), key=lambda n: med[n])
+        for name in ("ImageMagick", "Pillow"):
+            speedup = med[name] / med["reader"]
+            table.add(f"2. load {label}: reader vs {name}", ms(med["reader"]),
+                      f"{name}: {ms(med[name])}", f"{speedup:.2f}x faster",
+                      ">= 4x faster" if name == peer else "(slower peer)",
+                      speedup >= 4 if name == peer else None)
+        ratio = med["reader"] / med["floor"]
+        table.add(f"2. load {label}: reader vs floor", ms(med["reader"]),
+                  f"floor: {ms(med['floor'])}", f"{ratio:.2f}x", "<= 1.0x", ratio <= 1.0)
+
+
+def frames(table, bench, texture, env, runs, count):
+    fps = {m: [] for m in ("program", "array", "clear")}
+    for _ in range(runs):
+        for mode in fps:
+            out = run_timed([f"{bench}/bench_frames", mode, str(count), texture], env)[1]
+            fps[mode].append(float(out.split()[0]))
+    med = {m: statistics.median(v) for m, v in fps.items()}
+    ratio = med["program"] / med["array"]
+    table.add(f"3. frames: program ({count} frames)", f"{med['program']:.0f} fps",
+              f"vertex array: {med['array']:.0f} fps", f"{ratio:.2f}x", ">= 0.95x",
+              ratio >= 0.95)
+    table.add("3. frames: program vs clear+swap", f"{med['program']:.0f} fps",
+              f"clear+swap: {med['clear']:.0f} fps", f"{med['program'] / med['clear']:.2f}x",
+              "(ceiling)")
+
+
+def startup(table, bench, files, env, runs):
+    for label, path in files:
+        med = interleaved({"first": [f"{bench}/bench_frames", "first", "1", path],
+                           "load": [f"{bench}/bench_load", path]}, runs, env)
+        table.add(f"4. start-up to first frame, {label}", ms(med["first"]),
+                  f"image load alone: {ms(med['load'])}",
+                  f"{med['first'] / med['load']:.2f}x", "(none)")
+
+
+def memory(table, bench, files):
+    for label, path in files:
+        _, out = run_timed([f"{bench}/bench_load", "-m", path])
+        block, peak_kib, sx, _, sz = (int(v) for v in out.split())
+        peak = peak_kib * 1024
+        buffers = 256 * sx * (sz + 1)
+        limit = 1.2 * block + buffers
+        table.add(f"5. peak RSS loading {label}", f"{peak / 2**20:.1f} MiB",
+                  f"pixel block: {block / 2**20:.1f} MiB", f"{peak / block:.2f}x",
+                  f"<= {limit / block:.2f}x (1.2 block + row buffers)", peak <= limit)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--build", required=True, help="build directory with bench/")
+    ap.add_argument("--images", required=True, help="directory for the generated pictures")
+    ap.add_argument("--texture", help="default texture (data/pool.rgb)")
+    ap.add_argument("--runs", type=int, default=7, help="runs per figure")
+    ap.add_argument("--frames", type=int, default=300, help="frames per frame-rate run")
+    args = ap.parse_args()
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    subprocess.run([os.path.join(here, "make_images.sh"), args.images], check=True)
+    bench = os.path.join(args.build, "bench")
+    rle = os.path.join(args.images, "big_rle.rgb")
+    raw = os.path.join(args.images, "big_raw.rgb")
+    texture = args.texture if args.texture and os.path.exists(args.texture) else None
+    default_label = "data/pool.rgb" if texture else "256x256 RLE (no data/pool.rgb)"
+    texture = texture or os.path.join(args.images, "small.rgb")
+    big = [(f"4096x4096 RLE ({os.path.getsize(rle) / 1e6:.1f} MB)", rle),
+           (f"4096x4096 verbatim ({os.path.getsize(raw) / 1e6:.1f} MB)", raw)]
+
+    table = Table()
+    idle(table, bench, args.runs)
+    load(table, bench, big, args.runs)
+    xvfb, display = start_xvfb()
+    try:
+        env = dict(os.environ, DISPLAY=display)
+        frames(table, bench, texture, env, args.runs, args.frames)
+        startup(table, bench, [(default_label, texture), (big[0][0], rle)], env, args.runs)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    memory(table, bench, big)
+
+    when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    table.print(f"water benchmarks, {when}, {os.cpu_count()} cores (nproc {len(os.sched_getaffinity(0))}), "
+                f"medians of {args.runs} runs")
+
+
+if __name__ == "__main__":
+    main()
