@@ -189,6 +189,9 @@ TEST_F(Install, InstalledProgramShowsTheInstalledTexture)
     ASSERT_EQ(install_status_, 0) << read_file(root_ / "install.log");
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    // Xlib's default handler ends the process on a protocol error, which would leave the
+    // server and the program behind; a failed request shows as a failed check instead.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     const fs::path log = root_ / "water.log";
     const pid_t pid = spawn({prefix_ / "bin" / "water", prefix_ / "share" / "water" / "pool.rgb"},
                             root_ / "empty", log);
