@@ -66,6 +66,8 @@ public:
     // centre: without a window manager the window under the pointer gets the keys.
     void key(XKeySym sym);
 
+    // The window's pixels as they are on the screen; parts off the screen read black (with
+    // no window manager the window sits at -1,-1 and loses its first row and column).
     Frame grab() const;
     Geometry geometry() const;
 
