@@ -1,0 +1,126 @@
+// Frames of the overlay in a real window: the red texts, the translucent help panel (also
+// over a surface nearer than the overlay's depth), and the GL state the pass leaves.
+#include <string>
+
+#include "app/demo.h"
+#include "gl_fixture.h"
+#include "render/render.h"
+
+namespace {
+
+using OverlayTest = GlTest;
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kRed{255, 0, 0};
+
+// Red text pixels in the rectangle [x0, x1) x [y0, y1) of a frame.
+int red_pixels(const Frame &f, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) n += near(f.at(x, y), kRed, 8);
+    return n;
+}
+
+TEST_F(OverlayTest, TextsAreRedAtTheLowerLeftAndNearTheTop)
+{
+    const Frame f = draw();
+    // "Frame rate: 200.00" in Helvetica 18 from (10, 10), over the white surface.
+    const int rate = red_pixels(f, 0, 0, 220, 40);
+    EXPECT_GT(rate, 150);
+    EXPECT_EQ(red_pixels(f, 0, 0, 9, 40), 0) << "nothing left of the raster position";
+    // The credit line in Helvetica 10 from (10, 466), over the empty sky.
+    const int credit = red_pixels(f, 0, 455, 640, 480);
+    EXPECT_GT(credit, 150);
+    EXPECT_EQ(red_pixels(f, 0, 455, 9, 480), 0);
+    // Nothing red anywhere else while help is off.
+    EXPECT_EQ(red_pixels(f, 0, 40, 640, 455), 0);
+}
+
+// The panel's rectangle (40, 40)-(600, 440) covers the pixel centres 40..599 and 40..439.
+TEST_F(OverlayTest, HelpDarkensThePanelToHalfUnderRedText)
+{
+    help = 1;
+    const Frame f = draw();
+    // Over the white surface and over the empty sky, half of what lies beneath.
+    EXPECT_COLOUR(f.at(560, 60), (Rgb{128, 128, 128}), 2);
+    EXPECT_COLOUR(f.at(560, 400), (Rgb{kClear.r / 2, kClear.g / 2, kClear.b / 2}), 2);
+    // Its edges, and what lies outside.
+    EXPECT_COLOUR(f.at(40, 40), (Rgb{128, 128, 128}), 2);
+    EXPECT_COLOUR(f.at(599, 60), (Rgb{128, 128, 128}), 2);
+    EXPECT_COLOUR(f.at(560, 439), (Rgb{kClear.r / 2, kClear.g / 2, kClear.b / 2}), 2);
+    EXPECT_COLOUR(f.at(39, 60), kWhite, 0);
+    EXPECT_COLOUR(f.at(600, 60), kWhite, 0);
+    EXPECT_COLOUR(f.at(560, 39), kWhite, 0);
+    EXPECT_COLOUR(f.at(560, 440), kClear, 1);
+    // The title at (300, 420) and the last line at (60, 120), in Times Roman 24.
+    EXPECT_GT(red_pixels(f, 295, 410, 360, 440), 60);
+    EXPECT_GT(red_pixels(f, 55, 110, 330, 145), 200);
+    // Between the lines at 180 and 120 stands nothing.
+    EXPECT_EQ(red_pixels(f, 40, 150, 600, 170), 0);
+}
+
+TEST_F(OverlayTest, HelpClearLeavesTheSceneUndarkened)
+{
+    help = 1;
+    draw();
+    help = 0;
+    const Frame f = draw();
+    EXPECT_COLOUR(f.at(560, 60), kWhite, 0);
+    EXPECT_COLOUR(f.at(560, 400), kClear, 1);
+    EXPECT_EQ(red_pixels(f, 295, 410, 360, 440), 0);
+}
+
+// From above, a field raised to 1.3 lies 0.7 from the eye, nearer than the overlay's depth
+// (10/11) and over the whole window: the panel and its texts still show on it.
+TEST_F(OverlayTest, PanelStandsInFrontOfANearSurface)
+{
+    help = 1;
+    ang_x = 90.0;
+    fill(1.3);
+    const Frame f = draw();
+    EXPECT_COLOUR(f.at(20, 240), kWhite, 0) << "the surface fills the window";
+    EXPECT_COLOUR(f.at(560, 60), (Rgb{128, 128, 128}), 2);
+    EXPECT_GT(red_pixels(f, 295, 410, 360, 440), 60);
+    EXPECT_GT(red_pixels(f, 0, 0, 220, 40), 150);
+    EXPECT_GT(red_pixels(f, 0, 455, 640, 480), 150);
+}
+
+// After the pass: fog, texturing and blending off, flat shading, the depth test on for the
+// next surface, the current colour red, and the matrices and matrix mode as Reshape left them.
+TEST_F(OverlayTest, PassRestoresTheState)
+{
+    help = 1;
+    fog = 1;
+    use_texture = 1;
+    Draw();
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint value;
+    glGetIntegerv(GL_SHADE_MODEL, &value);
+    EXPECT_EQ(value, GL_FLAT);
+    glGetIntegerv(GL_MATRIX_MODE, &value);
+    EXPECT_EQ(value, GL_MODELVIEW);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &value);
+    EXPECT_EQ(value, 1);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &value);
+    EXPECT_EQ(value, 1);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 1.0f);
+    EXPECT_EQ(colour[1], 0.0f);
+    EXPECT_EQ(colour[2], 0.0f);
+
+    const double frustum[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -5.5 / 4.5, -1, 0, 0, -5.0 / 4.5, 0};
+    const double viewer[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -2, 1};
+    GLdouble m[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, m);
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], frustum[i], 1e-6) << "projection " << i;
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], viewer[i], 1e-6) << "modelview " << i;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
