@@ -88,14 +88,19 @@ TEST_F(GlStateTest, OtherShapeShowsTheSameStretchedView)
     const Frame narrow = draw(320, 480);
 
     int compared = 0, off = 0;
+    double diff = 0;
     for (int y = 40; y < 455; y++)
         for (int x = 0; x < 320; x++) {
             const Rgb a = wide.at(2 * x, y), b = wide.at(2 * x + 1, y);
             const Rgb want{(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
             compared++;
-            off += !near(narrow.at(x, y), want, 48);
+            const Rgb got = narrow.at(x, y);
+            off += !near(got, want, 48);
+            diff += std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b);
         }
-    EXPECT_LT(off, compared / 50) << off << " of " << compared << " pixels differ";
+    // Only the squares' edges may fall on other pixels (26 of 132800 here).
+    EXPECT_LT(off, compared / 500) << off << " of " << compared << " pixels differ";
+    EXPECT_LT(diff / (3.0 * compared), 1.0) << "mean difference per channel";
     EXPECT_COLOUR(narrow.at(160, 100), wide.at(320, 100), 8);
     EXPECT_COLOUR(narrow.at(0, 479), kClear, 1);
 }

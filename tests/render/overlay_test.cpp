@@ -25,13 +25,16 @@ int red_pixels(const Frame &f, int x0, int y0, int x1, int y1)
 TEST_F(OverlayTest, TextsAreRedAtTheLowerLeftAndNearTheTop)
 {
     const Frame f = draw();
-    // "Frame rate: 200.00" in Helvetica 18 from (10, 10), over the white surface.
+    // "Frame rate: 200.00" in Helvetica 18 from (10, 10), over the white surface (682 red
+    // pixels here; the same text in Helvetica 10 has well under half as many).
     const int rate = red_pixels(f, 0, 0, 220, 40);
-    EXPECT_GT(rate, 150);
+    EXPECT_GT(rate, 450);
+    EXPECT_LT(rate, 1000);
     EXPECT_EQ(red_pixels(f, 0, 0, 9, 40), 0) << "nothing left of the raster position";
-    // The credit line in Helvetica 10 from (10, 466), over the empty sky.
+    // The credit line in Helvetica 10 from (10, 466), over the empty sky (430 here).
     const int credit = red_pixels(f, 0, 455, 640, 480);
-    EXPECT_GT(credit, 150);
+    EXPECT_GT(credit, 250);
+    EXPECT_LT(credit, 700);
     EXPECT_EQ(red_pixels(f, 0, 455, 9, 480), 0);
     // Nothing red anywhere else while help is off.
     EXPECT_EQ(red_pixels(f, 0, 40, 640, 455), 0);
@@ -54,8 +57,9 @@ TEST_F(OverlayTest, HelpDarkensThePanelToHalfUnderRedText)
     EXPECT_COLOUR(f.at(560, 39), kWhite, 0);
     EXPECT_COLOUR(f.at(560, 440), kClear, 1);
     // The title at (300, 420) and the last line at (60, 120), in Times Roman 24.
-    EXPECT_GT(red_pixels(f, 295, 410, 360, 440), 60);
-    EXPECT_GT(red_pixels(f, 55, 110, 330, 145), 200);
+    // (245 and 785 red pixels here.)
+    EXPECT_GT(red_pixels(f, 295, 410, 360, 440), 170);
+    EXPECT_GT(red_pixels(f, 55, 110, 330, 145), 500);
     // Between the lines at 180 and 120 stands nothing.
     EXPECT_EQ(red_pixels(f, 40, 150, 600, 170), 0);
 }
@@ -81,9 +85,9 @@ TEST_F(OverlayTest, PanelStandsInFrontOfANearSurface)
     const Frame f = draw();
     EXPECT_COLOUR(f.at(20, 240), kWhite, 0) << "the surface fills the window";
     EXPECT_COLOUR(f.at(560, 60), (Rgb{128, 128, 128}), 2);
-    EXPECT_GT(red_pixels(f, 295, 410, 360, 440), 60);
-    EXPECT_GT(red_pixels(f, 0, 0, 220, 40), 150);
-    EXPECT_GT(red_pixels(f, 0, 455, 640, 480), 150);
+    EXPECT_GT(red_pixels(f, 295, 410, 360, 440), 170);
+    EXPECT_GT(red_pixels(f, 0, 0, 220, 40), 450);
+    EXPECT_GT(red_pixels(f, 0, 455, 640, 480), 250);
 }
 
 // After the pass: fog, texturing and blending off, flat shading, the depth test on for the
