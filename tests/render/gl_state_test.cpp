@@ -54,9 +54,10 @@ TEST_F(GlStateTest, ReshapeLoadsFrustumAndViewer)
     for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], viewer[i], 1e-6) << "modelview " << i;
 }
 
-// GLU refuses an image of no width: the message names GLU's error and the process ends with
-// status -1. The "threadsafe" style runs the program again for the statement, so the child
-// opens its own X connection rather than sharing the parent's.
+// GLU refuses an image of no width: the line names GLU's error and the process ends with
+// status -1; what else a driver may print to standard error is left alone. The "threadsafe"
+// style runs the program again for the statement, so the child opens its own X connection
+// rather than sharing the parent's.
 TEST_F(GlStateTest, GluRefusalEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -68,7 +69,7 @@ TEST_F(GlStateTest, GluRefusalEndsTheProcess)
             white_.image.sizeX = 0;
             use_image(white_);
         },
-        ::testing::ExitedWithCode(255), "^" + message + "$");
+        ::testing::ExitedWithCode(255), message);
 }
 
 // A window of another shape shows the same view, stretched: a 320 x 480 frame is the
