@@ -20,11 +20,9 @@ void idle_step()
         ang_circle += 0.06;
     }
 
-    const int c = current;
-    calculate_water();
-    // The middle and the newest layer are damped; the oldest (c) is overwritten next step.
-    calm_water((c + 1) % kLayers);
-    calm_water((c + 2) % kLayers);
+    // The wave step, then the damping of the middle and the newest layer, in one pass; the
+    // oldest layer is not damped, the next step overwrites it.
+    step_water();
     // The drawn layer is the middle one of this step, one step behind the newest.
-    current = (c + 1) % kLayers;
+    current = (current + 1) % kLayers;
 }

@@ -35,3 +35,47 @@ void calculate_water()
                                  water[i][j - 1][second] + water[i][j + 1][second]) * 0.5 -
                                 water[i][j][first];
 }
+
+// The dampings are bound by the divider; doing the wave arithmetic in the same pass lets it
+// run while the divisions are in flight, two cells to a packed division. Order keeps the
+// results bit for bit: a cell of the newest layer is damped as it is written, and row i - 1
+// of the middle layer is damped just after row i of the newest layer, the last row that
+// reads it.
+void step_water()
+{
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair damping = {1.005, 1.005};
+    const int first = current;
+    const int second = (current + 1) % kLayers;
+    const int last = (current + 2) % kLayers;
+    constexpr int kEdge = kGrid - 1;
+
+    for (int j = 0; j < kGrid; j++) water[0][j][last] = water[0][j][last] / 1.005;
+    for (int i = 1; i < kEdge; i++) {
+        water[i][0][last] = water[i][0][last] / 1.005;
+        water[i][kEdge][last] = water[i][kEdge][last] / 1.005;
+        // 58 interior cells, 29 pairs.
+        for (int j = 1; j < kEdge; j += 2) {
+            Pair next = {(water[i - 1][j][second] + water[i + 1][j][second] +
+                          water[i][j - 1][second] + water[i][j + 1][second]) * 0.5 -
+                             water[i][j][first],
+                         (water[i - 1][j + 1][second] + water[i + 1][j + 1][second] +
+                          water[i][j][second] + water[i][j + 2][second]) * 0.5 -
+                             water[i][j + 1][first]};
+            next = next / damping;
+            water[i][j][last] = next[0];
+            water[i][j + 1][last] = next[1];
+            Pair above = {water[i - 1][j][second], water[i - 1][j + 1][second]};
+            above = above / damping;
+            water[i - 1][j][second] = above[0];
+            water[i - 1][j + 1][second] = above[1];
+        }
+        water[i - 1][0][second] = water[i - 1][0][second] / 1.005;
+        water[i - 1][kEdge][second] = water[i - 1][kEdge][second] / 1.005;
+    }
+    for (int j = 0; j < kGrid; j++) {
+        water[kEdge - 1][j][second] = water[kEdge - 1][j][second] / 1.005;
+        water[kEdge][j][second] = water[kEdge][j][second] / 1.005;
+        water[kEdge][j][last] = water[kEdge][j][last] / 1.005;
+    }
+}

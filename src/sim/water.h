@@ -16,3 +16,6 @@ void draw_box(int x, int y, int w, int h, double height, int layer);
 void calm_water(int layer);
 // One wave step: writes the interior of layer current + 2 from layers current + 1 and current.
 void calculate_water();
+// The idle step's water work in one pass: exactly calculate_water(), then calm_water of
+// layer current + 1, then of layer current + 2, to the last bit.
+void step_water();

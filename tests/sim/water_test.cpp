@@ -1,4 +1,6 @@
 // The height field: disturbances, damping and the wave step, with exact numbers.
+#include <algorithm>
+
 #include "sim_fixture.h"
 
 using WaterTest = SimTest;
@@ -121,4 +123,29 @@ TEST_F(WaterTest, CentralDropSpreadsSymmetrically)
             EXPECT_NEAR(v, water[30 + e][30 + d][current], 1e-15);
         }
     EXPECT_GT(nonzero(current), 400);
+}
+
+TEST_F(WaterTest, OnePassStepEqualsWaveStepThenTwoDampingsBitForBit)
+{
+    // Every cell of every layer, border included, holds a different value.
+    unsigned seed = 12345;
+    for (auto &column : water)
+        for (auto &cell : column)
+            for (double &h : cell) {
+                seed = seed * 1103515245u + 12345u;
+                h = (static_cast<int>(seed >> 8 & 0xFFFF) - 32768) / 3e5;
+            }
+    static double separate[kGrid][kGrid][kLayers];
+    for (int c = 0; c < 3; c++) {
+        current = c;
+        std::memcpy(separate, water, sizeof water);
+        step_water();
+        std::swap_ranges(&separate[0][0][0], &separate[0][0][0] + kGrid * kGrid * kLayers,
+                         &water[0][0][0]);
+        calculate_water();
+        calm_water((c + 1) % 3);
+        calm_water((c + 2) % 3);
+        EXPECT_EQ(std::memcmp(separate, water, sizeof water), 0) << "current " << c;
+        EXPECT_EQ(current, c);
+    }
 }
