@@ -8,8 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 
 #ifdef WATER_IMAGE_RECOVERABLE
 #include "image/image_recoverable.h"
@@ -23,6 +29,22 @@ namespace {
 constexpr uint64_t kHeaderBytes = 512;
 constexpr uint64_t kFieldBytes = 12;
 constexpr int kMaxChannels = 4;
+
+// Packets of up to 16 samples decode with one 16-byte load and store, which may reach up to
+// 16 bytes past a row's end in the encoded and in the decoded row buffer.
+constexpr size_t kShortPacket = 16;
+constexpr size_t kSlack = 32;
+
+// Sixteen copies of each byte value, the source of a short run packet.
+struct RepeatedBytes {
+    unsigned char rows[256][kShortPacket];
+    constexpr RepeatedBytes() : rows{}
+    {
+        for (int v = 0; v < 256; v++)
+            for (size_t i = 0; i < kShortPacket; i++) rows[v][i] = static_cast<unsigned char>(v);
+    }
+};
+constexpr RepeatedBytes kRepeated;
 
 // Reads are served from a few windows of the file, one per channel plane being walked, so
 // that the per-row positioning costs a memcpy instead of a system call.
@@ -128,20 +150,20 @@ void readDirect(Image *image, uint64_t pos, size_t n, unsigned char *dst)
     }
 }
 
-// Positions at pos and reads n bytes into dst. Callers have checked that the bytes lie
-// within the file.
-void readAt(Image *image, uint64_t pos, size_t n, unsigned char *dst)
+// Positions at pos and makes n bytes readable: a pointer into a window of the file, or into
+// scratch when they are more than a window holds. Callers have checked that the bytes lie
+// within the file. The pointer holds until the next read.
+const unsigned char *readView(Image *image, uint64_t pos, size_t n, unsigned char *scratch)
 {
     if (n > image->windowSize) {
-        readDirect(image, pos, n, dst);
-        return;
+        readDirect(image, pos, n, scratch);
+        return scratch;
     }
     Window *lru = &image->windows[0];
     for (Window &w : image->windows) {
         if (pos >= w.start && pos + n <= w.start + w.length) {
             w.lastUse = ++image->useCount;
-            memcpy(dst, w.bytes + (pos - w.start), n);
-            return;
+            return w.bytes + (pos - w.start);
         }
         if (w.lastUse < lru->lastUse) lru = &w;
     }
@@ -150,7 +172,14 @@ void readAt(Image *image, uint64_t pos, size_t n, unsigned char *dst)
     lru->length = left < image->windowSize ? static_cast<size_t>(left) : image->windowSize;
     lru->lastUse = ++image->useCount;
     readDirect(image, pos, lru->length, lru->bytes);
-    memcpy(dst, lru->bytes, n);
+    return lru->bytes;
+}
+
+// Positions at pos and reads n bytes into dst.
+void readAt(Image *image, uint64_t pos, size_t n, unsigned char *dst)
+{
+    const unsigned char *bytes = readView(image, pos, n, dst);
+    if (bytes != dst) memcpy(dst, bytes, n);
 }
 
 void release(Image *image)
@@ -235,7 +264,8 @@ Image *ImageOpen(const char *fileName)
     // The windows need never be larger than the file.
     image->windowSize = image->fileSize < kWindowBytes ? static_cast<size_t>(image->fileSize)
                                                        : kWindowBytes;
-    image->windowBytes = static_cast<unsigned char *>(malloc(image->windowSize * kWindows));
+    image->windowBytes =
+        static_cast<unsigned char *>(malloc(image->windowSize * kWindows + kSlack));
     if (!image->windowBytes) outOfMemory();
     for (int i = 0; i < kWindows; i++) {
         image->windows[i].bytes = image->windowBytes + i * image->windowSize;
@@ -244,7 +274,7 @@ Image *ImageOpen(const char *fileName)
 
     const size_t bufferBytes = 256 * static_cast<size_t>(sizeX);
     for (unsigned z = 0; z <= sizeZ; z++) {
-        image->tmp[z] = static_cast<unsigned char *>(malloc(bufferBytes));
+        image->tmp[z] = static_cast<unsigned char *>(malloc(bufferBytes + kSlack));
         if (!image->tmp[z]) outOfMemory();
     }
     if (!encoded) return image;
@@ -306,6 +336,23 @@ void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *o
         if (count > static_cast<size_t>(outEnd - out))
             fail(image->path, "bad SGI image (row %d of channel %d decodes to more than %u samples)",
                  y, z, image->sizeX);
+        if (kBytes == 1 && count <= kShortPacket) {
+            // A short packet of either kind in one 16-byte copy, without a branch on the
+            // kind: from the literal bytes, or from a row of the repeated byte. The copy may
+            // run past the packet into bytes a later packet writes, or into the buffers'
+            // slack past the row.
+            // Selected by mask, not by a branch, which would mispredict on most packets.
+            const uintptr_t mask = 0 - static_cast<uintptr_t>(control >> 7);
+            const size_t advance = (count & mask) | (1 & ~mask);
+            if (advance > static_cast<size_t>(inEnd - in))
+                fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
+            const uintptr_t from = (reinterpret_cast<uintptr_t>(in) & mask) |
+                                   (reinterpret_cast<uintptr_t>(kRepeated.rows[in[0]]) & ~mask);
+            memcpy(out, reinterpret_cast<const unsigned char *>(from), kShortPacket);
+            in += advance;
+            out += count;
+            continue;
+        }
         if (control & 0x80) {
             if (count * kBytes > static_cast<size_t>(inEnd - in))
                 fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
@@ -331,12 +378,14 @@ void ImageGetRow(Image *image, unsigned char *buf, int y, int z)
     const uint64_t sizeX = image->sizeX;
     if ((image->type >> 8) == 1) {
         const uint64_t e = static_cast<uint64_t>(y) + static_cast<uint64_t>(z) * image->sizeY;
+        // The encoded bytes are decoded where they were read: in a window of the file, or in
+        // tmp[0] when the row is longer than a window.
         const size_t n = image->rowSize[e];
-        readAt(image, image->rowStart[e], n, image->tmp[0]);
+        const unsigned char *encoded = readView(image, image->rowStart[e], n, image->tmp[0]);
         if (image->bytesPerSample == 1)
-            decodeRow<1>(image, image->tmp[0], n, buf, y, z);
+            decodeRow<1>(image, encoded, n, buf, y, z);
         else
-            decodeRow<2>(image, image->tmp[0], n, buf, y, z);
+            decodeRow<2>(image, encoded, n, buf, y, z);
         return;
     }
     const uint64_t row = static_cast<uint64_t>(y) + static_cast<uint64_t>(z) * image->sizeY;
@@ -364,6 +413,75 @@ void interleave(unsigned char *const *tmp, unsigned sizeX, unsigned char *out)
         for (int z = 0; z < kZ; z++) *out++ = tmp[z + 1][x];
 }
 
+// Three channels, four pixels at a time as three little-endian words, which the compiler
+// turns into three stores instead of twelve.
+void interleave3Words(const unsigned char *r, const unsigned char *g, const unsigned char *b,
+                      unsigned x, unsigned sizeX, unsigned char *out)
+{
+    for (; x + 4 <= sizeX; x += 4, out += 12) {
+        const uint32_t w0 = r[x] | g[x] << 8 | b[x] << 16 | uint32_t(r[x + 1]) << 24;
+        const uint32_t w1 = g[x + 1] | b[x + 1] << 8 | r[x + 2] << 16 | uint32_t(g[x + 2]) << 24;
+        const uint32_t w2 = b[x + 2] | r[x + 3] << 8 | g[x + 3] << 16 | uint32_t(b[x + 3]) << 24;
+        const uint32_t words[3] = {std::endian::native == std::endian::little ? w0 : __builtin_bswap32(w0),
+                                   std::endian::native == std::endian::little ? w1 : __builtin_bswap32(w1),
+                                   std::endian::native == std::endian::little ? w2 : __builtin_bswap32(w2)};
+        memcpy(out, words, sizeof words);
+    }
+    for (; x < sizeX; x++, out += 3) {
+        out[0] = r[x];
+        out[1] = g[x];
+        out[2] = b[x];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels at a time with byte shuffles, where the processor has them: output byte k
+// of 48 is channel k mod 3 of pixel k div 3.
+__attribute__((target("ssse3"))) void interleave3Shuffle(const unsigned char *r,
+                                                        const unsigned char *g,
+                                                        const unsigned char *b, unsigned sizeX,
+                                                        unsigned char *out)
+{
+    alignas(16) static const auto masks = [] {
+        struct { signed char m[3][3][16]; } t{};  // [output vector][channel][byte]
+        for (int v = 0; v < 3; v++)
+            for (int c = 0; c < 3; c++)
+                for (int i = 0; i < 16; i++) {
+                    const int k = 16 * v + i;
+                    t.m[v][c][i] = static_cast<signed char>(k % 3 == c ? k / 3 : -128);
+                }
+        return t;
+    }();
+    unsigned x = 0;
+    for (; x + 16 <= sizeX; x += 16, out += 48) {
+        const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(r + x));
+        const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i *>(g + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + x));
+        for (int v = 0; v < 3; v++) {
+            const __m128i *m = reinterpret_cast<const __m128i *>(masks.m[v]);
+            const __m128i o = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(vr, _mm_load_si128(m)),
+                             _mm_shuffle_epi8(vg, _mm_load_si128(m + 1))),
+                _mm_shuffle_epi8(vb, _mm_load_si128(m + 2)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * v), o);
+        }
+    }
+    interleave3Words(r, g, b, x, sizeX, out);
+}
+#endif
+
+void interleave3(unsigned char *const *tmp, unsigned sizeX, unsigned char *out)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) {
+        interleave3Shuffle(tmp[1], tmp[2], tmp[3], sizeX, out);
+        return;
+    }
+#endif
+    interleave3Words(tmp[1], tmp[2], tmp[3], 0, sizeX, out);
+}
+
 void ImageGetRawData(Image *image, unsigned char *data)
 {
     const unsigned sizeX = image->sizeX, sizeZ = image->sizeZ;
@@ -376,10 +494,31 @@ void ImageGetRawData(Image *image, unsigned char *data)
         switch (sizeZ) {
         case 1: memcpy(row, image->tmp[1], sizeX); break;
         case 2: interleave<2>(image->tmp, sizeX, row); break;
-        case 3: interleave<3>(image->tmp, sizeX, row); break;
+        case 3: interleave3(image->tmp, sizeX, row); break;
         default: interleave<4>(image->tmp, sizeX, row); break;
         }
     }
+}
+
+// The pixel block, with its padding zeroed: the padding is skipped, never written, and must
+// not read as garbage. A large block is laid on huge pages where the kernel offers them:
+// taking a fresh block page by page costs about as much as decoding into it.
+unsigned char *allocateBlock(size_t rows, size_t stride, size_t used)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t bytes = rows * stride;
+    if (bytes < kHugePage) {
+        auto *block = static_cast<unsigned char *>(calloc(rows, stride));
+        if (!block) outOfMemory();
+        return block;
+    }
+    auto *block = static_cast<unsigned char *>(
+        aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage));
+    if (!block) outOfMemory();
+    madvise(block, bytes, MADV_HUGEPAGE);
+    if (used != stride)
+        for (size_t y = 0; y < rows; y++) memset(block + y * stride + used, 0, stride - used);
+    return block;
 }
 
 }  // namespace
@@ -397,11 +536,9 @@ IMAGE *ImageLoad(const char *fileName)
     final->sizeY = image->sizeY;
     final->sizeZ = image->sizeZ;
 
-    // Rows padded to whole 4-byte words, as the texture upload unpacks them. A fresh,
-    // zeroed block: the padding is never written and must not read as garbage.
+    // Rows padded to whole 4-byte words, as the texture upload unpacks them.
     const size_t sx = (static_cast<size_t>(final->sizeX) * final->sizeZ + 3) / 4;
-    final->data = static_cast<unsigned char *>(calloc(final->sizeY, sx * 4));
-    if (!final->data) outOfMemory();
+    final->data = allocateBlock(final->sizeY, sx * 4, static_cast<size_t>(final->sizeX) * final->sizeZ);
 
     ImageGetRawData(image, final->data);
     ImageClose(image);
