@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ std::string start_xvfb(Xvfb &server, int width, int height)
     pid_t pid = fork();
     if (pid < 0) return std::string("fork: ") + strerror(errno);
     if (pid == 0) {
+        // The server goes with the test program, however that ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         int null = open("/dev/null", O_RDWR);
         if (null >= 0) {
