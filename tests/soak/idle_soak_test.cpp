@@ -100,11 +100,16 @@ const double kBound = (kInteriorDrops + std::sqrt(2.0) / 2.0 * kBorder) /
 
 constexpr int kArrows[] = {GLUT_KEY_LEFT, GLUT_KEY_RIGHT, GLUT_KEY_UP, GLUT_KEY_DOWN};
 
+// A million steps take seconds optimised but minutes under AddressSanitizer, whose build runs
+// a tenth of them; WATER_SOAK_STEPS sets the count for either (scripts/soak runs a million).
 long steps_from_environment()
 {
-    // The sanitizer build runs fewer steps (WATER_SOAK_STEPS); the optimised build the million.
-    const char *text = getenv("WATER_SOAK_STEPS");
-    long steps = text ? atol(text) : 1000000;
+#ifdef __SANITIZE_ADDRESS__
+    long steps = 100000;
+#else
+    long steps = 1000000;
+#endif
+    if (const char *text = getenv("WATER_SOAK_STEPS")) steps = atol(text);
     return std::max(steps, 10000L);
 }
 
