@@ -21,6 +21,10 @@
 #include "driver.h"
 #include "xvfb.h"
 
+// Last: Xlib defines macros (None, Bool, Status) that other headers must not see.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,24 +32,50 @@ using Bytes = std::vector<uint8_t>;
 
 const std::string kBanner = "water - ripples on a textured height field (press h for help)\n";
 
-// Four runs at a time, each on its own X server: the program's window carries no owner, so
-// a window found by its title is this run's only where it is alone on its screen.
+// Four runs at a time, each on its own X server, so that what one screen shows is one run's.
+// The screens are read at the root window, which never goes away: the program's own window
+// does, when a rejected file ends it, and asking the server about it then fails.
 constexpr int kSlots = 4;
 
 class SoakServers : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        for (Xvfb &server : servers) ASSERT_EQ(start_xvfb(server), "");
+        for (int k = 0; k < kSlots; k++) {
+            ASSERT_EQ(start_xvfb(servers[k]), "");
+            screens[k] = XOpenDisplay(servers[k].display.c_str());
+            ASSERT_NE(screens[k], nullptr) << "cannot open " << servers[k].display;
+        }
     }
     void TearDown() override
     {
-        for (Xvfb &server : servers) stop_xvfb(server);
+        for (int k = 0; k < kSlots; k++) {
+            if (screens[k]) XCloseDisplay(screens[k]);
+            stop_xvfb(servers[k]);
+        }
     }
     Xvfb servers[kSlots];
+    Display *screens[kSlots] = {};
 };
 SoakServers *const servers =
     static_cast<SoakServers *>(::testing::AddGlobalTestEnvironment(new SoakServers));
+
+// Whether the screen shows the sky of a drawn frame (the clear and fog colour 0.4, 0.3, 0.8)
+// near the top middle of the 640 x 480 window, which sits at the screen's corner.
+bool shows_sky(Display *screen)
+{
+    XImage *image = XGetImage(screen, DefaultRootWindow(screen), 320, 10, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    auto channel = [&](unsigned long mask) {
+        int shift = 0;
+        while (mask && !((mask >> shift) & 1)) shift++;
+        return mask ? static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift)) : 0;
+    };
+    const int r = channel(image->red_mask), g = channel(image->green_mask), b = channel(image->blue_mask);
+    XDestroyImage(image);
+    return std::abs(r - 102) <= 3 && std::abs(g - 77) <= 3 && std::abs(b - 204) <= 3;
+}
 
 struct Input {
     std::string name;
@@ -159,15 +189,10 @@ std::vector<Input> inputs()
     return all;
 }
 
-bool is_sky(const unsigned char *p)
-{
-    return std::abs(p[0] - 102) <= 3 && std::abs(p[1] - 77) <= 3 && std::abs(p[2] - 204) <= 3;
-}
-
 struct Slot {
     const Input *input;
     std::string path;
-    std::string display;
+    Display *screen = nullptr;
     std::unique_ptr<WaterProcess> water;
     std::chrono::steady_clock::time_point started;
 };
@@ -188,9 +213,10 @@ TEST(BadInputSoak, EveryFileEndsWithAMessageOrShowsTheWater)
         next++;
         std::ofstream(run.path, std::ios::binary)
             .write(reinterpret_cast<const char *>(run.input->bytes.data()), static_cast<std::streamsize>(run.input->bytes.size()));
-        run.display = servers->servers[slot].display;
-        run.water = std::make_unique<WaterProcess>(std::vector<std::string>{run.path},
-                                                   std::vector<std::string>{"DISPLAY=" + run.display});
+        run.screen = servers->screens[slot];
+        run.water = std::make_unique<WaterProcess>(
+            std::vector<std::string>{run.path},
+            std::vector<std::string>{"DISPLAY=" + servers->servers[slot].display});
         run.started = std::chrono::steady_clock::now();
     };
     // One look at a run: false while it needs more time.
@@ -206,21 +232,12 @@ TEST(BadInputSoak, EveryFileEndsWithAMessageOrShowsTheWater)
             (status == 255 ? rejected : usage)++;
             return true;
         }
-        // A rejected file ends the program right after its window is made (the image is read
-        // after the window exists); asking the server about a window that is going away
-        // fails, so the window is looked at only once the program has outlived that.
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
-        if (seconds < 1.0) return false;
-        // Accepted: the window shows the water. It is killed here, which is fine.
-        // The driver opens its connection with DISPLAY at the first look for the window.
-        setenv("DISPLAY", run.display.c_str(), 1);
-        if (water.wait_window(0) && water.geometry().width == 640) {
-            const Frame f = water.grab();
-            if (f.width == 640 && is_sky(f.at(320, 10))) {
-                accepted++;
-                return true;
-            }
+        // Accepted: the screen shows the water. The program is killed here, which is fine.
+        if (shows_sky(run.screen)) {
+            accepted++;
+            return true;
         }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
         if (seconds > 60) {
             ADD_FAILURE() << name << ": neither ended nor drew within 60 s\n" << water.stderr_text();
             return true;
@@ -238,6 +255,9 @@ TEST(BadInputSoak, EveryFileEndsWithAMessageOrShowsTheWater)
             if (!settled(run)) continue;
             run.water.reset();
             fs::remove(run.path);
+            // The next run starts on a screen that no longer shows the last one's frame.
+            if (!wait_until([&] { return !shows_sky(run.screen); }, 10))
+                ADD_FAILURE() << "the screen still shows the sky after " << run.input->name << " ended";
             if (next < all.size()) start(slot);
         }
         if (!busy) break;
