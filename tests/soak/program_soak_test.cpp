@@ -72,6 +72,13 @@ TEST(ProgramSoak, KeyStormThenEscLeavesStatusZeroAndNoGrowth)
     WaterProcess water({texture}, env);
     ASSERT_TRUE(water.wait_window()) << water.stderr_text();
 
+    // Full screen and back once before the storm: the largest frame buffers and the pools
+    // that hold them once freed are then part of the first measure, not counted as growth.
+    for (int n = 0; n < 2; n++) {
+        water.key(XK_space);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
     std::mt19937 rng(5);
     long keys = 0, spaces = 0;
     long rss_first = -1, rss_peak = 0;
