@@ -16,7 +16,6 @@
 #include <immintrin.h>
 #endif
 
-
 #ifdef WATER_IMAGE_RECOVERABLE
 #include "image/image_recoverable.h"
 #endif
@@ -30,8 +29,9 @@ constexpr uint64_t kHeaderBytes = 512;
 constexpr uint64_t kFieldBytes = 12;
 constexpr int kMaxChannels = 4;
 
-// Packets of up to 16 samples decode with one 16-byte load and store, which may reach up to
-// 16 bytes past a row's end in the encoded and in the decoded row buffer.
+// Packets of up to 16 samples decode with one 16-byte copy, which may read up to 16 bytes
+// past a row's encoded bytes and write up to 16 past its samples: the read windows and the
+// row buffers carry slack for it.
 constexpr size_t kShortPacket = 16;
 constexpr size_t kSlack = 32;
 
@@ -47,7 +47,7 @@ struct RepeatedBytes {
 constexpr RepeatedBytes kRepeated;
 
 // Reads are served from a few windows of the file, one per channel plane being walked, so
-// that the per-row positioning costs a memcpy instead of a system call.
+// that the per-row positioning costs a pointer or a memcpy instead of a system call.
 constexpr size_t kWindowBytes = 256 * 1024;
 constexpr int kWindows = kMaxChannels;
 
