@@ -103,6 +103,20 @@ TEST(Main, DisplayOptionNamesTheServer)
     EXPECT_EQ(water.stderr_text(), kBanner);
 }
 
+// Without a display the window cannot be made: one clear line and 255. With no image named,
+// that line comes and not the usage message, since the window is made before the count is
+// tested.
+TEST(Main, NoDisplayIsOneClearLineBeforeTheCountIsTested)
+{
+    for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"x.rgb"}}) {
+        WaterProcess water(args, {"DISPLAY="});
+        EXPECT_EQ(water.wait_exit(), 255);
+        EXPECT_EQ(water.stderr_text(),
+                  kBanner + "water: cannot open the X display '': the demo needs a display for "
+                            "its window (GLUT: failed to open display '')\n");
+    }
+}
+
 struct TextureCase {
     const char *name;
     const char *source;
