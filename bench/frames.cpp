@@ -12,7 +12,6 @@
 #include "app/app.h"
 #include "app/demo.h"
 #include "image/image.h"
-#include "render/overlay.h"
 #include "render/render.h"
 #include "sim/water.h"
 
@@ -72,8 +71,6 @@ constexpr int kStripVertices = 2 * (kGrid - 2);
 float colours[kStrips][kStripVertices][3];
 float coords[kStrips][kStripVertices][2];
 float positions[kStrips][kStripVertices][3];
-int array_count = 0;
-char array_frbuf[80] = "";
 
 void put_vertex(int strip, int n, int a, int b)
 {
@@ -89,21 +86,7 @@ void put_vertex(int strip, int n, int a, int b)
 
 void draw_array()
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glShadeModel(GL_SMOOTH);
-    if (fog)
-        glEnable(GL_FOG);
-    else
-        glDisable(GL_FOG);
-    if (use_texture)
-        glEnable(GL_TEXTURE_2D);
-    else
-        glDisable(GL_TEXTURE_2D);
-    glPushMatrix();
-    glRotated(ang_x, 1, 0, 0);
-    glRotated(ang_y, 0, 1, 0);
-    glScaled(3, 1, 3);
-    glTranslated(-0.5, 0, 0.5);
+    begin_frame();
     for (int j = 1; j < kGrid - 1; j++)
         for (int i = 1; i < kGrid - 1; i++) {
             put_vertex(j - 1, 2 * (i - 1), i, j);
@@ -119,12 +102,7 @@ void draw_array()
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    glPopMatrix();
-
-    update_frame_rate(array_count, array_frbuf, sizeof array_frbuf);
-    overlay_pass(array_frbuf);
-    glutSwapBuffers();
-    array_count++;
+    end_frame();
     count_frame();
 }
 

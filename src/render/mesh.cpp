@@ -48,7 +48,7 @@ SurfaceVertex surface_vertex(int a, int b)
 int frames_drawn() { return count; }
 const char *frame_rate_text() { return frbuf; }
 
-void Draw()
+void begin_frame()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glShadeModel(GL_SMOOTH);
@@ -68,6 +68,20 @@ void Draw()
     glRotated(ang_y, 0, 1, 0);
     glScaled(3, 1, 3);
     glTranslated(-0.5, 0, 0.5);
+}
+
+void end_frame()
+{
+    glPopMatrix();
+    update_frame_rate(count, frbuf, sizeof frbuf);
+    overlay_pass(frbuf);
+    glutSwapBuffers();
+    count++;
+}
+
+void Draw()
+{
+    begin_frame();
     // Strip j zigzags between second index j and j + 1 while the first index runs 1..58.
     for (int j = 1; j < kGrid - 1; j++) {
         glBegin(GL_TRIANGLE_STRIP);
@@ -77,10 +91,5 @@ void Draw()
         }
         glEnd();
     }
-    glPopMatrix();
-
-    update_frame_rate(count, frbuf, sizeof frbuf);
-    overlay_pass(frbuf);
-    glutSwapBuffers();
-    count++;
+    end_frame();
 }
