@@ -100,6 +100,23 @@ TestImage checkerboard(int width, int height, int channels, std::vector<unsigned
     });
 }
 
+TestImage red_blue_board()
+{
+    return checkerboard(64, 64, 3, {230, 40, 40}, {40, 40, 230});
+}
+
+void expect_reshape_matrices()
+{
+    // Column-major.
+    const double frustum[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -5.5 / 4.5, -1, 0, 0, -5.0 / 4.5, 0};
+    const double viewer[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -2, 1};
+    GLdouble m[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, m);
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], frustum[i], 1e-6) << "projection " << i;
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], viewer[i], 1e-6) << "modelview " << i;
+}
+
 // Mesa's software driver puts the swapped frame into the X window, and GL_FRONT does not read
 // it back (it reads zeros), so the frame comes from the window itself, with XGetImage on the
 // connection GL draws through: a round trip, so it sees every image sent before it.

@@ -53,6 +53,14 @@ TestImage make_image(int width, int height, int channels, Pixel pixel)
 TestImage checkerboard(int width, int height, int channels, std::vector<unsigned char> a,
                        std::vector<unsigned char> b);
 
+// The red and blue checkerboard that the texture tests look at, square (0, 0) red.
+constexpr Rgb kRed{230, 40, 40}, kBlue{40, 40, 230};
+TestImage red_blue_board();
+
+// Expects the matrices that Reshape loads, whatever the window's shape: glFrustum(-0.5, 0.5,
+// -0.5, 0.5, 0.5, 5.0) and the viewer 2.0 back.
+void expect_reshape_matrices();
+
 // The clear and fog colour, as bytes.
 constexpr Rgb kClear{102, 77, 204};
 

@@ -43,15 +43,8 @@ TEST_F(GlStateTest, ReshapeLoadsFrustumAndViewer)
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
 
-    // glFrustum(-0.5, 0.5, -0.5, 0.5, 0.5, 5.0), column-major; the shape of the window plays
-    // no part.
-    const double frustum[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -5.5 / 4.5, -1, 0, 0, -5.0 / 4.5, 0};
-    const double viewer[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -2, 1};
-    GLdouble m[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, m);
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], frustum[i], 1e-6) << "projection " << i;
-    glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], viewer[i], 1e-6) << "modelview " << i;
+    // The shape of the window plays no part.
+    expect_reshape_matrices();
 }
 
 // GLU refuses an image of no width: the line names GLU's error and the process ends with
@@ -77,7 +70,7 @@ TEST_F(GlStateTest, GluRefusalEndsTheProcess)
 // their rows are left out).
 TEST_F(GlStateTest, OtherShapeShowsTheSameStretchedView)
 {
-    TestImage board = checkerboard(64, 64, 3, {230, 40, 40}, {40, 40, 230});
+    TestImage board = red_blue_board();
     use_image(board);
     use_texture = 1;
     fog = 1;

@@ -84,8 +84,8 @@ struct Square {
 
 TEST_F(MeshTest, TextureShowsThroughFromAbove)
 {
-    const Rgb red{230, 40, 40}, blue{40, 40, 230};
-    TestImage board = checkerboard(64, 64, 3, {230, 40, 40}, {40, 40, 230});
+    const Rgb red = kRed, blue = kBlue;
+    TestImage board = red_blue_board();
     use_image(board);
     use_texture = 1;
     ang_x = 90.0;
@@ -108,8 +108,8 @@ TEST_F(MeshTest, TextureShowsThroughFromAbove)
 // the first column of squares.
 TEST_F(MeshTest, SlopeDisplacesTheTexture)
 {
-    const Rgb red{230, 40, 40}, blue{40, 40, 230};
-    TestImage board = checkerboard(64, 64, 3, {230, 40, 40}, {40, 40, 230});
+    const Rgb red = kRed, blue = kBlue;
+    TestImage board = red_blue_board();
     use_image(board);
     use_texture = 1;
     ang_x = 90.0;
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MeshTest, AnglesBeyondATurnShowTheirValueModulo360)
 {
-    TestImage board = checkerboard(64, 64, 3, {230, 40, 40}, {40, 40, 230});
+    TestImage board = red_blue_board();
     use_image(board);
     use_texture = 1;
     fog = 1;

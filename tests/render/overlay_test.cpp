@@ -117,13 +117,7 @@ TEST_F(OverlayTest, PassRestoresTheState)
     EXPECT_EQ(colour[1], 0.0f);
     EXPECT_EQ(colour[2], 0.0f);
 
-    const double frustum[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -5.5 / 4.5, -1, 0, 0, -5.0 / 4.5, 0};
-    const double viewer[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -2, 1};
-    GLdouble m[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, m);
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], frustum[i], 1e-6) << "projection " << i;
-    glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], viewer[i], 1e-6) << "modelview " << i;
+    expect_reshape_matrices();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
