@@ -34,26 +34,6 @@ def interleaved(commands, runs, env=None):
     return {name: statistics.median(t) for name, t in times.items()}
 
 
-def start_xvfb():
-    """A private Xvfb on a free display; returns the process and the display name."""
-    rfd, wfd = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(wfd,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(wfd)
-    number = b""
-    with os.fdopen(rfd, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            c = pipe.read(1)
-            if not c:
-                break
-            number += c
-    if not number.strip():
-        proc.terminate()
-        sys.exit("bench: Xvfb did not start (scripts/deps bench installs it)")
-    return proc, ":" + number.decode().strip()
-
-
 class Table:
     def __init__(self):
         self.rows = []
@@ -179,14 +159,11 @@ def main():
     table = Table()
     idle(table, bench, args.runs)
     load(table, bench, big, args.runs)
-    xvfb, display = start_xvfb()
-    try:
-        env = dict(os.environ, DISPLAY=display)
-        frames(table, bench, texture, env, args.runs, args.frames)
-        startup(table, bench, [(default_label, texture), (big[0][0], rle)], env, args.runs)
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
+    if not os.environ.get("DISPLAY"):
+        sys.exit("bench: no DISPLAY (scripts/bench starts a private Xvfb for the frames)")
+    env = dict(os.environ)
+    frames(table, bench, texture, env, args.runs, args.frames)
+    startup(table, bench, [(default_label, texture), (big[0][0], rle)], env, args.runs)
     memory(table, bench, big)
 
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")

@@ -1,0 +1,65 @@
+# Sourced by the scripts: the steps several of them take, written once (a private Xvfb, the
+# demo's window, the soak figures from ctest's log).
+
+# water_xvfb [WIDTHxHEIGHT]: starts a private Xvfb (24-bit screen, default 1024x768) on a free
+# display, exports DISPLAY and sets WATER_XVFB_PID. Xvfb names the display on the descriptor
+# it is given once it accepts connections. The caller's cleanup kills WATER_XVFB_PID.
+water_xvfb() {
+  local fifo number
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  WATER_XVFB_PID=$!
+  if ! read -r -t 20 number <"$fifo" || [ -z "$number" ]; then
+    rm -f "$fifo"
+    echo "$(basename "$0"): Xvfb did not start (scripts/deps installs it)" >&2
+    return 1
+  fi
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+}
+
+# water_stop PID...: ends the processes named, skipping empty names and ended processes.
+water_stop() {
+  local pid
+  for pid in "$@"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+}
+
+# water_window PID: prints the id of the demo's window once it is viewable, or fails if the
+# process PID ends first or 60 s pass.
+water_window() {
+  local pid=$1 window=""
+  for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --name '^A simple water effect\.\.\.$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$(basename "$0"): the program's window did not appear" >&2
+  return 1
+}
+
+# water_build PRESET [TARGET...]: configures and builds one of CMakePresets.json's presets.
+water_build() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" ${1:+--target "$@"}
+}
+
+# water_figures BUILD_DIR LABEL: the figures the soak tests print, from ctest's last log.
+water_figures() {
+  grep -hE '^[0-9]+ (steps|key events|inputs)' "$1/Testing/Temporary/LastTest.log" |
+    awk -v b="$2" '!seen[$0]++ { print "  " b ": " $0 }' || true
+}
+
+# water_asan_tests CTEST_ARGS...: ctest in the sanitizer build, with Mesa's driver preloaded.
+water_asan_tests() {
+  (
+    source tests/sanitizers.sh
+    water_preload_dri
+    ctest --preset asan "$@"
+  )
+}
