@@ -234,9 +234,9 @@ Image *ImageOpen(const char *fileName)
         fail(fileName, "bad SGI image (size %u x %u x %u has no pixels)", sizeX, sizeY, sizeZ);
     if (sizeZ > kMaxChannels)
         fail(fileName, "unsupported SGI image (%u channels; 1 to 4 are read)", sizeZ);
-    const unsigned bpc = image->type & 0xFF;
-    if (bpc != 1 && bpc != 2)
-        fail(fileName, "unsupported SGI image (%u bytes per sample; 1 or 2 are read)", bpc);
+    // The low byte of type counts bytes per sample: 2 is read as 16-bit samples, and every
+    // other value as one byte per sample, the format's usual case.
+    const unsigned bpc = (image->type & 0xFF) == 2 ? 2 : 1;
     image->bytesPerSample = static_cast<int>(bpc);
     // A stored 16-bit sample is in the header's byte order: the opposite of the host's when
     // the header was swapped, the host's otherwise.
@@ -526,6 +526,16 @@ unsigned char *allocateBlock(size_t rows, size_t stride, size_t used)
 IMAGE *ImageLoad(const char *fileName)
 {
     Image *image = ImageOpen(fileName);
+    // Rows padded to whole 4-byte words, as the texture upload unpacks them.
+    const size_t sx = (static_cast<size_t>(image->sizeX) * image->sizeZ + 3) / 4;
+    const uint64_t blockBytes = static_cast<uint64_t>(image->sizeY) * sx * 4;
+    if (blockBytes >= kTextureBlockLimit)
+        fail(fileName,
+             "image too large for a texture (%u x %u x %u: %llu bytes; the mipmap builder takes "
+             "less than %llu)",
+             unsigned{image->sizeX}, unsigned{image->sizeY}, unsigned{image->sizeZ},
+             static_cast<unsigned long long>(blockBytes),
+             static_cast<unsigned long long>(kTextureBlockLimit));
     IMAGE *final = static_cast<IMAGE *>(calloc(1, sizeof(IMAGE)));
     if (!final) outOfMemory();
     loadingImage = final;
@@ -536,8 +546,6 @@ IMAGE *ImageLoad(const char *fileName)
     final->sizeY = image->sizeY;
     final->sizeZ = image->sizeZ;
 
-    // Rows padded to whole 4-byte words, as the texture upload unpacks them.
-    const size_t sx = (static_cast<size_t>(final->sizeX) * final->sizeZ + 3) / 4;
     final->data = allocateBlock(final->sizeY, sx * 4, static_cast<size_t>(final->sizeX) * final->sizeZ);
 
     ImageGetRawData(image, final->data);

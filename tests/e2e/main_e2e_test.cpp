@@ -215,6 +215,35 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"FiveChannels", sgi_header(1, 3, 4, 4, 5, 1024)}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// 47000 x 47000 grey, every row the same valid encoded row: read in full it would fill a
+// block of 2.2 GB before the mipmap builder failed on it. It is refused from its header and
+// tables, long before the 10 s the wait allows.
+TEST(Main, ImageTooLargeForATextureIsRefusedAtOnce)
+{
+    constexpr unsigned kSide = 47000;
+    std::string row;
+    for (unsigned x = 0; x < kSide; x += 100) row += std::string(1, '\x64') + '\x80';
+    row += '\0';
+    const size_t rows = kSide, tablesEnd = 512 + 8 * rows;
+    std::string file = sgi_header(0x0101, 2, kSide, kSide, 1, tablesEnd);
+    for (int table = 0; table < 2; table++)
+        for (size_t e = 0; e < rows; e++) {
+            const uint32_t v = table == 0 ? static_cast<uint32_t>(tablesEnd) : static_cast<uint32_t>(row.size());
+            const size_t at = 512 + 4 * (e + table * rows);
+            for (int b = 0; b < 4; b++) file[at + b] = static_cast<char>(v >> (24 - 8 * b));
+        }
+    file += row;
+    TempDir dir;
+    const std::string path = dir.file("huge.rgb");
+    std::ofstream(path, std::ios::binary) << file;
+    WaterProcess water({path});
+    EXPECT_EQ(water.wait_exit(10), 255);
+    EXPECT_EQ(water.stderr_text(),
+              kBanner + path +
+                  ": image too large for a texture (47000 x 47000 x 1: 2209000000 bytes; the "
+                  "mipmap builder takes less than 2147483648)\n");
+}
+
 TEST(Main, DirectoryIsAnError)
 {
     TempDir dir;

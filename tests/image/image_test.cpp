@@ -231,6 +231,29 @@ TEST_F(ImageTest, SixteenBitSamplesKeepTheirHighByteInBothOrdersAndStorages)
         }
 }
 
+TEST_F(ImageTest, BytesPerSampleOtherThanTwoIsReadAsOneByte)
+{
+    const int sx = 5, sy = 2, sz = 3;
+    std::vector<uint16_t> samples;
+    for (int i = 0; i < sx * sy * sz; i++) samples.push_back(static_cast<uint16_t>((i * 53 + 7) & 0xFF));
+    samples[1] = samples[2] = samples[0];  // a run in row 0 of channel 0
+    const Bytes want = interleaved(sx, sy, sz, Bytes(samples.begin(), samples.end()));
+    for (uint16_t low : {0x00, 0x03, 0x04, 0xFF})
+        for (Order order : {Order::Big, Order::Little})
+            for (bool rle : {false, true}) {
+                SCOPED_TRACE("low byte " + std::to_string(low) +
+                             (order == Order::Big ? " big-endian" : " little-endian") +
+                             (rle ? " encoded" : " verbatim"));
+                Bytes file = rle ? encodedPlanes(order, 1, sx, sy, sz, samples)
+                                 : verbatim(order, 1, sx, sy, sz, samples);
+                const uint16_t type = static_cast<uint16_t>((rle ? 0x0100 : 0) | low);
+                put16(file, 2, type, order);
+                Loaded image = load(file);
+                EXPECT_EQ(image->type, type);
+                EXPECT_TRUE(sameBytes(unpadded(*image), want));
+            }
+}
+
 TEST_F(ImageTest, StorageIsTheTypeHighByteAndTheMagicIsNotChecked)
 {
     // High byte 1 is run-length encoding, any other value verbatim. A file whose magic is
@@ -284,6 +307,49 @@ TEST_P(ImageMalformedTest, StopsWithOneLineAndStatus255)
 
 INSTANTIATE_TEST_SUITE_P(Files, ImageMalformedTest, testing::ValuesIn(kMalformed),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The texture's limit on the padded pixel block, 2^31 bytes, at both sides. Every row of these
+// files is empty, so an image under the limit passes the size check (its block is allocated,
+// never filled) and stops at its first row; one at or over it stops before.
+struct LimitCase {
+    const char *name;
+    uint16_t sizeX, sizeY, sizeZ;
+    uint64_t block;  // sizeY * padded stride
+};
+
+class ImageLimitTest : public ImageTest, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ImageLimitTest, BlocksOf2To31BytesOrMoreAreRefusedBeforeAllocation)
+{
+    const LimitCase c = GetParam();
+    const size_t entries = size_t{c.sizeY} * c.sizeZ;
+    const uint32_t tablesEnd = static_cast<uint32_t>(512 + 8 * entries);
+    const std::string path = dir.file("big.rgb");
+    writeFile(path, encodedWithTables(Order::Big, 1, c.sizeX, c.sizeY, c.sizeZ,
+                                      std::vector<uint32_t>(entries, tablesEnd),
+                                      std::vector<uint32_t>(entries, 0), {}));
+    const std::string size = std::to_string(c.sizeX) + " x " + std::to_string(c.sizeY) + " x " +
+                             std::to_string(c.sizeZ);
+    const std::string message =
+        c.block < kTextureBlockLimit
+            ? "bad SGI image (row 0 of channel 0 ends after 0 of " + std::to_string(c.sizeX) + " samples)"
+            : "image too large for a texture (" + size + ": " + std::to_string(c.block) +
+                  " bytes; the mipmap builder takes less than 2147483648)";
+    EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255), oneLine(path, message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ImageLimitTest,
+    testing::Values(LimitCase{"GreyUnder", 46340, 46341, 1, 2147441940},
+                    LimitCase{"GreyOver", 46340, 46342, 1, 2147488280},
+                    LimitCase{"GreyOverOnlyWithItsPadding", 46339, 46342, 1, 2147488280},
+                    LimitCase{"RgbUnder", 26752, 26757, 3, 2147409792},
+                    LimitCase{"RgbOver", 26752, 26758, 3, 2147490048},
+                    LimitCase{"RgbaUnder", 23170, 23170, 4, 2147395600},
+                    LimitCase{"RgbaOver", 23170, 23171, 4, 2147488280},
+                    LimitCase{"RgbaExactly2To31", 16384, 32768, 4, 2147483648},
+                    LimitCase{"RgbaLargest", 65535, 65535, 4, 17179344900}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImageTest, MissingFileGivesThePerrorLine)
 {

@@ -142,10 +142,12 @@ inline const Malformed kMalformed[] = {
      "bad SGI image (size 4 x 2 x 0 has no pixels)"},
     {"FiveChannels", [] { return withSize(header(Order::Big, 1, 1, 1, 5), 600); },
      "unsupported SGI image (5 channels; 1 to 4 are read)"},
-    {"ThreeBytesPerSample", [] { return withSize(header(Order::Big, 0x0003, 1, 1, 1), 600); },
-     "unsupported SGI image (3 bytes per sample; 1 or 2 are read)"},
-    {"ZeroBytesPerSample", [] { return withSize(header(Order::Big, 0x0100, 1, 1, 1), 600); },
-     "unsupported SGI image (0 bytes per sample; 1 or 2 are read)"},
+    // A bytes-per-sample byte other than 2 is read as one byte: the planes of 4 x 2 end at
+    // byte 520, not at 536 (three bytes) or 512 (none).
+    {"ThreeBytesPerSampleReadAsOne", [] { return withSize(header(Order::Big, 0x0003, 4, 2, 1), 519); },
+     "truncated SGI image (planes end at byte 520 of 519)"},
+    {"ZeroBytesPerSampleReadAsOne", [] { return withSize(header(Order::Little, 0x0000, 4, 2, 1), 515); },
+     "truncated SGI image (planes end at byte 520 of 515)"},
     {"HeaderOnly", [] { return withSize(header(Order::Big, 1, 1, 1, 1), 12); },
      "truncated SGI image (planes end at byte 513 of 12)"},
     {"VerbatimShorterThanPlanes", [] { return withSize(header(Order::Big, 1, 4, 2, 3), 535); },
