@@ -1,5 +1,6 @@
-// SGI image reader: opens a file, hands out decoded rows of one channel, and loads the
-// whole image into one interleaved, 4-byte-padded block. Trusts nothing it reads.
+// SGI image reader: the file format (header, row tables, packets), opening a file, handing
+// out decoded rows of one channel, and loading the whole image into its pixel block.
+// Trusts nothing it reads.
 #include "image/image.h"
 
 #include <bit>
@@ -8,13 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "image/block.h"
 
 #ifdef WATER_IMAGE_RECOVERABLE
 #include "image/image_recoverable.h"
@@ -124,6 +122,24 @@ void release(Image *image);
     va_end(args);
     fputc('\n', stderr);
     fatal();
+}
+
+// One line for a fault in row y of channel z: "bad SGI image (row Y of channel Z ...)".
+[[noreturn]] __attribute__((format(printf, 4, 5))) void badRow(const char *path, int y, int z,
+                                                              const char *fmt, ...)
+{
+    char what[160];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(what, sizeof what, fmt, args);
+    va_end(args);
+    fail(path, "bad SGI image (row %d of channel %d %s)", y, z, what);
+}
+
+// A row whose bytes stop in a control value or in the samples a packet promises.
+[[noreturn]] void endsInsidePacket(const char *path, int y, int z)
+{
+    badRow(path, y, z, "ends inside a packet");
 }
 
 uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
@@ -299,8 +315,7 @@ Image *ImageOpen(const char *fileName)
                  y, z, static_cast<unsigned long long>(end),
                  static_cast<unsigned long long>(image->fileSize));
         if (image->rowSize[e] > bufferBytes)
-            fail(fileName, "bad SGI image (row %d of channel %d is %u bytes, more than %zu)", y,
-                 z, image->rowSize[e], bufferBytes);
+            badRow(fileName, y, z, "is %u bytes, more than %zu", image->rowSize[e], bufferBytes);
     }
     return image;
 }
@@ -310,6 +325,8 @@ Image *ImageOpen(const char *fileName)
 // that follows repeats. A count of 0 ends the row and leaves the rest of it 0. A row may
 // also end with its bytes once it has all its samples. For 16-bit samples the control
 // values and samples are 16 bits wide and each sample keeps its high byte.
+// Every packet passes the same checks, on its samples and on its bytes, before either copy
+// below writes a byte.
 template <int kBytes>
 void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *out, int y, int z)
 {
@@ -321,10 +338,9 @@ void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *o
         if (inEnd - in < kBytes) {
             if (in == inEnd && out == outEnd) return;
             if (in == inEnd)
-                fail(image->path,
-                     "bad SGI image (row %d of channel %d ends after %td of %u samples)", y, z,
-                     out - outStart, image->sizeX);
-            fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
+                badRow(image->path, y, z, "ends after %td of %u samples", out - outStart,
+                       image->sizeX);
+            endsInsidePacket(image->path, y, z);
         }
         const unsigned control = kBytes == 1 ? in[0] : (in[hi] << 8 | in[lo]);
         in += kBytes;
@@ -334,40 +350,29 @@ void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *o
             return;
         }
         if (count > static_cast<size_t>(outEnd - out))
-            fail(image->path, "bad SGI image (row %d of channel %d decodes to more than %u samples)",
-                 y, z, image->sizeX);
+            badRow(image->path, y, z, "decodes to more than %u samples", image->sizeX);
+        // The packet's bytes after its control value: count samples for a literal, one for a
+        // run. Selected by mask, not by a branch, which would mispredict on most packets.
+        const uintptr_t literal = 0 - static_cast<uintptr_t>((control >> 7) & 1);
+        const size_t takes = ((count & literal) | (1 & ~literal)) * kBytes;
+        if (takes > static_cast<size_t>(inEnd - in)) endsInsidePacket(image->path, y, z);
+
         if (kBytes == 1 && count <= kShortPacket) {
             // A short packet of either kind in one 16-byte copy, without a branch on the
             // kind: from the literal bytes, or from a row of the repeated byte. The copy may
             // run past the packet into bytes a later packet writes, or into the buffers'
             // slack past the row.
-            // Selected by mask, not by a branch, which would mispredict on most packets.
-            const uintptr_t mask = 0 - static_cast<uintptr_t>(control >> 7);
-            const size_t advance = (count & mask) | (1 & ~mask);
-            if (advance > static_cast<size_t>(inEnd - in))
-                fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
-            const uintptr_t from = (reinterpret_cast<uintptr_t>(in) & mask) |
-                                   (reinterpret_cast<uintptr_t>(kRepeated.rows[in[0]]) & ~mask);
+            const uintptr_t from = (reinterpret_cast<uintptr_t>(in) & literal) |
+                                   (reinterpret_cast<uintptr_t>(kRepeated.rows[in[0]]) & ~literal);
             memcpy(out, reinterpret_cast<const unsigned char *>(from), kShortPacket);
-            in += advance;
-            out += count;
-            continue;
-        }
-        if (control & 0x80) {
-            if (count * kBytes > static_cast<size_t>(inEnd - in))
-                fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
-            if (kBytes == 1) {
-                memcpy(out, in, count);
-            } else {
-                for (size_t i = 0; i < count; i++) out[i] = in[2 * i + hi];
-            }
-            in += count * kBytes;
+        } else if (literal && kBytes == 1) {
+            memcpy(out, in, count);
+        } else if (literal) {
+            for (size_t i = 0; i < count; i++) out[i] = in[2 * i + hi];
         } else {
-            if (inEnd - in < kBytes)
-                fail(image->path, "bad SGI image (row %d of channel %d ends inside a packet)", y, z);
             memset(out, in[hi], count);
-            in += kBytes;
         }
+        in += takes;
         out += count;
     }
 }
@@ -405,83 +410,6 @@ void ImageClose(Image *image)
     if (openImage == image) openImage = nullptr;
 }
 
-// Writes the channel rows of tmp[1..Z] pixel by pixel into one row of the block.
-template <int kZ>
-void interleave(unsigned char *const *tmp, unsigned sizeX, unsigned char *out)
-{
-    for (unsigned x = 0; x < sizeX; x++)
-        for (int z = 0; z < kZ; z++) *out++ = tmp[z + 1][x];
-}
-
-// Three channels, four pixels at a time as three little-endian words, which the compiler
-// turns into three stores instead of twelve.
-void interleave3Words(const unsigned char *r, const unsigned char *g, const unsigned char *b,
-                      unsigned x, unsigned sizeX, unsigned char *out)
-{
-    for (; x + 4 <= sizeX; x += 4, out += 12) {
-        const uint32_t w0 = r[x] | g[x] << 8 | b[x] << 16 | uint32_t(r[x + 1]) << 24;
-        const uint32_t w1 = g[x + 1] | b[x + 1] << 8 | r[x + 2] << 16 | uint32_t(g[x + 2]) << 24;
-        const uint32_t w2 = b[x + 2] | r[x + 3] << 8 | g[x + 3] << 16 | uint32_t(b[x + 3]) << 24;
-        const uint32_t words[3] = {std::endian::native == std::endian::little ? w0 : __builtin_bswap32(w0),
-                                   std::endian::native == std::endian::little ? w1 : __builtin_bswap32(w1),
-                                   std::endian::native == std::endian::little ? w2 : __builtin_bswap32(w2)};
-        memcpy(out, words, sizeof words);
-    }
-    for (; x < sizeX; x++, out += 3) {
-        out[0] = r[x];
-        out[1] = g[x];
-        out[2] = b[x];
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// Sixteen pixels at a time with byte shuffles, where the processor has them: output byte k
-// of 48 is channel k mod 3 of pixel k div 3.
-__attribute__((target("ssse3"))) void interleave3Shuffle(const unsigned char *r,
-                                                        const unsigned char *g,
-                                                        const unsigned char *b, unsigned sizeX,
-                                                        unsigned char *out)
-{
-    alignas(16) static const auto masks = [] {
-        struct { signed char m[3][3][16]; } t{};  // [output vector][channel][byte]
-        for (int v = 0; v < 3; v++)
-            for (int c = 0; c < 3; c++)
-                for (int i = 0; i < 16; i++) {
-                    const int k = 16 * v + i;
-                    t.m[v][c][i] = static_cast<signed char>(k % 3 == c ? k / 3 : -128);
-                }
-        return t;
-    }();
-    unsigned x = 0;
-    for (; x + 16 <= sizeX; x += 16, out += 48) {
-        const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(r + x));
-        const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i *>(g + x));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + x));
-        for (int v = 0; v < 3; v++) {
-            const __m128i *m = reinterpret_cast<const __m128i *>(masks.m[v]);
-            const __m128i o = _mm_or_si128(
-                _mm_or_si128(_mm_shuffle_epi8(vr, _mm_load_si128(m)),
-                             _mm_shuffle_epi8(vg, _mm_load_si128(m + 1))),
-                _mm_shuffle_epi8(vb, _mm_load_si128(m + 2)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * v), o);
-        }
-    }
-    interleave3Words(r, g, b, x, sizeX, out);
-}
-#endif
-
-void interleave3(unsigned char *const *tmp, unsigned sizeX, unsigned char *out)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    if (shuffles) {
-        interleave3Shuffle(tmp[1], tmp[2], tmp[3], sizeX, out);
-        return;
-    }
-#endif
-    interleave3Words(tmp[1], tmp[2], tmp[3], 0, sizeX, out);
-}
-
 void ImageGetRawData(Image *image, unsigned char *data)
 {
     const unsigned sizeX = image->sizeX, sizeZ = image->sizeZ;
@@ -490,35 +418,8 @@ void ImageGetRawData(Image *image, unsigned char *data)
         for (unsigned z = 0; z < sizeZ; z++)
             ImageGetRow(image, image->tmp[z + 1], static_cast<int>(y), static_cast<int>(z));
         // The padding at the end of each row is skipped, never written.
-        unsigned char *row = data + y * stride;
-        switch (sizeZ) {
-        case 1: memcpy(row, image->tmp[1], sizeX); break;
-        case 2: interleave<2>(image->tmp, sizeX, row); break;
-        case 3: interleave3(image->tmp, sizeX, row); break;
-        default: interleave<4>(image->tmp, sizeX, row); break;
-        }
+        interleaveRow(image->tmp + 1, sizeZ, sizeX, data + y * stride);
     }
-}
-
-// The pixel block, with its padding zeroed: the padding is skipped, never written, and must
-// not read as garbage. A large block is laid on huge pages where the kernel offers them:
-// taking a fresh block page by page costs about as much as decoding into it.
-unsigned char *allocateBlock(size_t rows, size_t stride, size_t used)
-{
-    constexpr size_t kHugePage = size_t(2) << 20;
-    const size_t bytes = rows * stride;
-    if (bytes < kHugePage) {
-        auto *block = static_cast<unsigned char *>(calloc(rows, stride));
-        if (!block) outOfMemory();
-        return block;
-    }
-    auto *block = static_cast<unsigned char *>(
-        aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage));
-    if (!block) outOfMemory();
-    madvise(block, bytes, MADV_HUGEPAGE);
-    if (used != stride)
-        for (size_t y = 0; y < rows; y++) memset(block + y * stride + used, 0, stride - used);
-    return block;
 }
 
 }  // namespace
@@ -547,6 +448,7 @@ IMAGE *ImageLoad(const char *fileName)
     final->sizeZ = image->sizeZ;
 
     final->data = allocateBlock(final->sizeY, sx * 4, static_cast<size_t>(final->sizeX) * final->sizeZ);
+    if (!final->data) outOfMemory();
 
     ImageGetRawData(image, final->data);
     ImageClose(image);
