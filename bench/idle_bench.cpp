@@ -1,5 +1,5 @@
 // The idle step against its floor: one pass over the same field doing only the 2 x 3600
-// divisions by 1.005 that the two dampings must do.
+// divisions by kDamping that the two dampings must do.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -33,7 +33,7 @@ void restore_field()
     current = start_current;
 }
 
-// The field decays by about 1.005 per step; it is put back every 1024 steps, long before
+// The field decays by about kDamping per step; it is put back every 1024 steps, long before
 // any height nears the subnormal range, where every division would slow down.
 constexpr unsigned kRestoreEvery = 1024;
 
@@ -45,7 +45,7 @@ typedef double Pair __attribute__((vector_size(16)));
 __attribute__((noinline)) void damping_floor(int c)
 {
     const int a = (c + 1) % kLayers, b = (c + 2) % kLayers;
-    const Pair divisor = {1.005, 1.005};
+    const Pair divisor = {kDamping, kDamping};
     for (int i = 0; i < kGrid; i++)
         for (int j = 0; j < kGrid; j += 2) {
             Pair p = {water[i][j][a], water[i][j + 1][a]};

@@ -12,12 +12,12 @@ void draw_box(int x, int y, int w, int h, double height, int layer)
 }
 
 // A division, not a multiplication by the reciprocal: the heights must come out exactly
-// as h / 1.005.
+// as h / kDamping.
 void calm_water(int layer)
 {
     for (int i = 0; i < kGrid; i++)
         for (int j = 0; j < kGrid; j++)
-            water[i][j][layer] = water[i][j][layer] / 1.005;
+            water[i][j][layer] = water[i][j][layer] / kDamping;
 }
 
 // Leapfrog step of the 2-D wave equation with (c dt / dx)^2 = 1/2, where the centre's own
@@ -44,17 +44,17 @@ void calculate_water()
 void step_water()
 {
     using Pair = double __attribute__((vector_size(16)));
-    const Pair damping = {1.005, 1.005};
+    const Pair damping = {kDamping, kDamping};
     const int first = current;
     const int second = (current + 1) % kLayers;
     const int last = (current + 2) % kLayers;
     constexpr int kEdge = kGrid - 1;
+    static_assert((kGrid - 2) % 2 == 0, "the interior cells of a row go in pairs");
 
-    for (int j = 0; j < kGrid; j++) water[0][j][last] = water[0][j][last] / 1.005;
+    for (int j = 0; j < kGrid; j++) water[0][j][last] = water[0][j][last] / kDamping;
     for (int i = 1; i < kEdge; i++) {
-        water[i][0][last] = water[i][0][last] / 1.005;
-        water[i][kEdge][last] = water[i][kEdge][last] / 1.005;
-        // 58 interior cells, 29 pairs.
+        water[i][0][last] = water[i][0][last] / kDamping;
+        water[i][kEdge][last] = water[i][kEdge][last] / kDamping;
         for (int j = 1; j < kEdge; j += 2) {
             Pair next = {(water[i - 1][j][second] + water[i + 1][j][second] +
                           water[i][j - 1][second] + water[i][j + 1][second]) * 0.5 -
@@ -70,12 +70,12 @@ void step_water()
             water[i - 1][j][second] = above[0];
             water[i - 1][j + 1][second] = above[1];
         }
-        water[i - 1][0][second] = water[i - 1][0][second] / 1.005;
-        water[i - 1][kEdge][second] = water[i - 1][kEdge][second] / 1.005;
+        water[i - 1][0][second] = water[i - 1][0][second] / kDamping;
+        water[i - 1][kEdge][second] = water[i - 1][kEdge][second] / kDamping;
     }
     for (int j = 0; j < kGrid; j++) {
-        water[kEdge - 1][j][second] = water[kEdge - 1][j][second] / 1.005;
-        water[kEdge][j][second] = water[kEdge][j][second] / 1.005;
-        water[kEdge][j][last] = water[kEdge][j][last] / 1.005;
+        water[kEdge - 1][j][second] = water[kEdge - 1][j][second] / kDamping;
+        water[kEdge][j][second] = water[kEdge][j][second] / kDamping;
+        water[kEdge][j][last] = water[kEdge][j][last] / kDamping;
     }
 }

@@ -3,6 +3,8 @@
 
 constexpr int kGrid = 60;
 constexpr int kLayers = 3;
+// Each damping divides every height of a layer by this; the idle step damps two layers.
+constexpr double kDamping = 1.005;
 
 // water[x][y][layer]; the layer index varies fastest. All zero at start, never cleared.
 extern double water[kGrid][kGrid][kLayers];
@@ -12,7 +14,7 @@ extern int current;
 
 // Adds height to the (w + 1) x (h + 1) cells from (x, y) of one layer; indices wrap modulo 60.
 void draw_box(int x, int y, int w, int h, double height, int layer);
-// Divides every height of one layer, border included, by 1.005.
+// Divides every height of one layer, border included, by kDamping.
 void calm_water(int layer);
 // One wave step: writes the interior of layer current + 2 from layers current + 1 and current.
 void calculate_water();
