@@ -1,4 +1,4 @@
-// What the end-to-end tests share: the private X server, the banner, a coloured texture and
+// What the end-to-end tests share: the private X server, a coloured texture and
 // measures over a rectangle of a grabbed frame.
 #pragma once
 
@@ -7,8 +7,6 @@
 #include <string>
 
 #include "driver.h"
-
-inline const std::string kBanner = "water - ripples on a textured height field (press h for help)\n";
 
 // The DISPLAY of the test program's Xvfb.
 const std::string &test_display();

@@ -19,6 +19,7 @@
 
 #include "image/image.h"
 #include "sgi_files.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -39,21 +40,6 @@ struct Release {
     }
 };
 using Loaded = std::unique_ptr<IMAGE, Release>;
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "water-image-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string &name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 void writeFile(const std::string &path, const Bytes &bytes)
 {

@@ -25,8 +25,7 @@ TEST_P(MalformedThroughProgram, EndsWithItsLineAndStatus255)
     WaterProcess water({path});
     EXPECT_EQ(water.wait_exit(), 255);
     EXPECT_EQ(water.stderr_text(),
-              "water - ripples on a textured height field (press h for help)\n" + path + ": " +
-                  GetParam().message + "\n");
+              kBanner + path + ": " + GetParam().message + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedThroughProgram, ::testing::ValuesIn(kMalformed),

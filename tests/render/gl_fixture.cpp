@@ -120,9 +120,9 @@ void expect_reshape_matrices()
 // Mesa's software driver puts the swapped frame into the X window, and GL_FRONT does not read
 // it back (it reads zeros), so the frame comes from the window itself, with XGetImage on the
 // connection GL draws through: a round trip, so it sees every image sent before it.
-Frame read_front(int width, int height)
+GlFrame read_front(int width, int height)
 {
-    Frame f;
+    GlFrame f;
     f.width = width;
     f.height = height;
     f.rgb.assign(static_cast<size_t>(3) * width * height, 0);
@@ -198,7 +198,7 @@ void GlTest::resize_window(int width, int height)
     glutMainLoopEvent();
 }
 
-Frame GlTest::draw(int width, int height)
+GlFrame GlTest::draw(int width, int height)
 {
     Draw();
     return read_front(width, height);

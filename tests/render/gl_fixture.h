@@ -15,7 +15,7 @@ struct Rgb {
 };
 
 // A frame read back bottom row first, as GL numbers rows.
-struct Frame {
+struct GlFrame {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     Rgb at(int x, int y) const
@@ -65,7 +65,7 @@ void expect_reshape_matrices();
 constexpr Rgb kClear{102, 77, 204};
 
 // Reads the window's front buffer: what the last Draw swapped onto the screen.
-Frame read_front(int width, int height);
+GlFrame read_front(int width, int height);
 
 bool near(Rgb c, Rgb want, int tolerance);
 ::testing::AssertionResult ColourNear(const char *, const char *, const char *, Rgb c, Rgb want,
@@ -83,7 +83,7 @@ protected:
     // Resizes the real window and waits until the X server has done it.
     static void resize_window(int width, int height);
     // Draws one frame at the window's current size and reads it back.
-    static Frame draw(int width = 640, int height = 480);
+    static GlFrame draw(int width = 640, int height = 480);
     // Sets every height of layer current.
     static void fill(double height);
 

@@ -17,7 +17,7 @@ TEST_F(GlStateTest, CornersShowTheClearColour)
 {
     // From above, the surface (x and z within 1.45 at distance 2) leaves every corner empty.
     ang_x = 90.0;
-    Frame f = draw();
+    GlFrame f = draw();
     for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}}) {
         SCOPED_TRACE("corner " + std::to_string(x) + "," + std::to_string(y));
         EXPECT_COLOUR(f.at(x, y), kClear, 1);
@@ -74,12 +74,12 @@ TEST_F(GlStateTest, OtherShapeShowsTheSameStretchedView)
     use_image(board);
     use_texture = 1;
     fog = 1;
-    const Frame wide = draw();
+    const GlFrame wide = draw();
 
     resize_window(320, 480);
     ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), 320);
     Reshape(320, 480);
-    const Frame narrow = draw(320, 480);
+    const GlFrame narrow = draw(320, 480);
 
     int compared = 0, off = 0;
     double diff = 0;

@@ -19,7 +19,7 @@ constexpr Rgb kBlack{0, 0, 0};
 
 TEST_F(MeshTest, FlatFieldDrawsAWhiteSurfaceUnderTheEmptySky)
 {
-    const Frame f = draw();
+    const GlFrame f = draw();
     // At the starting tilt the far edge (b = 59) lies at window row 331 in the middle column.
     for (int y = 40; y <= 328; y++) EXPECT_COLOUR(f.at(320, y), kWhite, 0) << "row " << y;
     for (int y = 334; y < 455; y++) EXPECT_COLOUR(f.at(320, y), kClear, 1) << "row " << y;
@@ -46,7 +46,7 @@ Rgb fogged_white(int row)
 TEST_F(MeshTest, FogFadesTheFarSurfaceIntoTheClearColour)
 {
     fog = 1;
-    const Frame f = draw();
+    const GlFrame f = draw();
     for (int y : {20, 80, 160, 240, 290, 310, 328}) {
         SCOPED_TRACE("row " + std::to_string(y));
         EXPECT_COLOUR(f.at(320, y), fogged_white(y), 3);
@@ -63,7 +63,7 @@ TEST_F(MeshTest, FogFadesTheFarSurfaceIntoTheClearColour)
 TEST_F(MeshTest, FromAboveTheDrawnAreaEndsAtItsGridPoints)
 {
     ang_x = 90.0;
-    const Frame f = draw();
+    const GlFrame f = draw();
     EXPECT_COLOUR(f.at(88, 240), kWhite, 0);
     EXPECT_COLOUR(f.at(87, 240), kClear, 1);
     EXPECT_COLOUR(f.at(543, 240), kWhite, 0);
@@ -89,7 +89,7 @@ TEST_F(MeshTest, TextureShowsThroughFromAbove)
     use_image(board);
     use_texture = 1;
     ang_x = 90.0;
-    const Frame f = draw();
+    const GlFrame f = draw();
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) {
             const Square q{i, j};
@@ -113,9 +113,9 @@ TEST_F(MeshTest, SlopeDisplacesTheTexture)
     use_image(board);
     use_texture = 1;
     ang_x = 90.0;
-    const Frame flat = draw();
+    const GlFrame flat = draw();
     for (int b = 0; b < kGrid; b++) water[27][b][current] = water[55][b][current] = 0.1;
-    const Frame ridges = draw();
+    const GlFrame ridges = draw();
 
     EXPECT_COLOUR(flat.at(295, 195), red, 2);
     EXPECT_COLOUR(ridges.at(295, 195), blue, 2);
@@ -140,7 +140,7 @@ TEST_F(MeshTest, HeightOfMinusOneIsBlackEvenTextured)
     use_texture = 1;
     ang_x = 90.0;
     fill(-1.0);
-    const Frame f = draw();
+    const GlFrame f = draw();
     EXPECT_COLOUR(f.at(320, 240), kBlack, 0);
     EXPECT_COLOUR(f.at(0, 479), kClear, 1);
     // Half a unit higher the grey is a half.
@@ -155,7 +155,7 @@ TEST_F(MeshTest, OnePointAtMinusOneShadesItsNeighbourhood)
 {
     ang_x = 90.0;
     water[30][30][current] = -1.0;
-    const Frame f = draw();
+    const GlFrame f = draw();
     // The point falls on the corner of the four middle pixels.
     for (auto [x, y] : {std::pair{319, 239}, {320, 239}, {319, 240}, {320, 240}})
         EXPECT_LT(f.at(x, y).r, 60) << x << ", " << y;
@@ -187,7 +187,7 @@ TEST_P(MeshChannelTest, ImageShowsItsColours)
     use_image(board);
     use_texture = 1;
     ang_x = 90.0;
-    const Frame f = draw();
+    const GlFrame f = draw();
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) {
             const Square q{i, j};
@@ -213,10 +213,10 @@ TEST_F(MeshTest, AnglesBeyondATurnShowTheirValueModulo360)
     fog = 1;
     ang_x = 50.0;
     ang_y = 30.0;
-    const Frame base = draw();
+    const GlFrame base = draw();
     ang_x = 50.0 + 720.0;
     ang_y = 30.0 - 360.0;
-    const Frame turned = draw();
+    const GlFrame turned = draw();
     int off = 0;
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++) off += !near(base.at(x, y), turned.at(x, y), 24);

@@ -14,7 +14,7 @@ constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kRed{255, 0, 0};
 
 // Red text pixels in the rectangle [x0, x1) x [y0, y1) of a frame.
-int red_pixels(const Frame &f, int x0, int y0, int x1, int y1)
+int red_pixels(const GlFrame &f, int x0, int y0, int x1, int y1)
 {
     int n = 0;
     for (int y = y0; y < y1; y++)
@@ -24,7 +24,7 @@ int red_pixels(const Frame &f, int x0, int y0, int x1, int y1)
 
 TEST_F(OverlayTest, TextsAreRedAtTheLowerLeftAndNearTheTop)
 {
-    const Frame f = draw();
+    const GlFrame f = draw();
     // "Frame rate: 200.00" in Helvetica 18 from (10, 10), over the white surface (682 red
     // pixels here; the same text in Helvetica 10 has well under half as many).
     const int rate = red_pixels(f, 0, 0, 220, 40);
@@ -44,7 +44,7 @@ TEST_F(OverlayTest, TextsAreRedAtTheLowerLeftAndNearTheTop)
 TEST_F(OverlayTest, HelpDarkensThePanelToHalfUnderRedText)
 {
     help = 1;
-    const Frame f = draw();
+    const GlFrame f = draw();
     // Over the white surface and over the empty sky, half of what lies beneath.
     EXPECT_COLOUR(f.at(560, 60), (Rgb{128, 128, 128}), 2);
     EXPECT_COLOUR(f.at(560, 400), (Rgb{kClear.r / 2, kClear.g / 2, kClear.b / 2}), 2);
@@ -69,7 +69,7 @@ TEST_F(OverlayTest, HelpClearLeavesTheSceneUndarkened)
     help = 1;
     draw();
     help = 0;
-    const Frame f = draw();
+    const GlFrame f = draw();
     EXPECT_COLOUR(f.at(560, 60), kWhite, 0);
     EXPECT_COLOUR(f.at(560, 400), kClear, 1);
     EXPECT_EQ(red_pixels(f, 295, 410, 360, 440), 0);
@@ -82,7 +82,7 @@ TEST_F(OverlayTest, PanelStandsInFrontOfANearSurface)
     help = 1;
     ang_x = 90.0;
     fill(1.3);
-    const Frame f = draw();
+    const GlFrame f = draw();
     EXPECT_COLOUR(f.at(20, 240), kWhite, 0) << "the surface fills the window";
     EXPECT_COLOUR(f.at(560, 60), (Rgb{128, 128, 128}), 2);
     EXPECT_GT(red_pixels(f, 295, 410, 360, 440), 170);

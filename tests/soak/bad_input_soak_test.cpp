@@ -30,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-const std::string kBanner = "water - ripples on a textured height field (press h for help)\n";
 
 // Four runs at a time, each on its own X server, so that what one screen shows is one run's.
 // The screens are read at the root window, which never goes away: the program's own window

@@ -19,21 +19,7 @@
 
 namespace {
 
-const std::string kBanner = "water - ripples on a textured height field (press h for help)\n";
-
-class SoakServer : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(start_xvfb(server_), "");
-        setenv("DISPLAY", server_.display.c_str(), 1);
-    }
-    void TearDown() override { stop_xvfb(server_); }
-
-private:
-    Xvfb server_;
-};
-::testing::Environment *const server = ::testing::AddGlobalTestEnvironment(new SoakServer);
+const auto *const server = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 // Resident memory of a process in kB (VmRSS), or -1.
 long resident_kb(pid_t pid)

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr const char *kTitle = "A simple water effect...";
-
 bool read_text_property(Display *d, Window w, Atom property, std::string &out)
 {
     Atom type;
@@ -118,7 +116,8 @@ bool wait_until(const std::function<bool()> &done, double timeout_s)
     }
 }
 
-WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vector<std::string> &env)
+WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vector<std::string> &env,
+                           const Launch &launch)
 {
     char path[] = "/tmp/water-stderr-XXXXXX";
     const int err = mkostemp(path, O_CLOEXEC);
@@ -128,7 +127,7 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
     }
     err_path_ = path;
 
-    std::vector<std::string> argv_text{WATER_BINARY};
+    std::vector<std::string> argv_text{launch.program.empty() ? WATER_BINARY : launch.program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &a : argv_text) argv.push_back(a.data());
@@ -149,6 +148,7 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
             dup2(null, STDOUT_FILENO);
         }
         for (auto &e : env_text) putenv(e.data());
+        if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -311,16 +311,4 @@ std::string make_sgi(const std::string &path, const std::string &source, int wid
     const int status = pclose(pipe);
     if (status != 0) return command + " failed: " + output;
     return "";
-}
-
-TempDir::TempDir()
-{
-    char path[] = "/tmp/water-test-XXXXXX";
-    if (mkdtemp(path)) path_ = path;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }

@@ -7,6 +7,12 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "temp_dir.h"
+
+// What the program writes first on every start, and the title of its one window.
+inline const std::string kBanner = "water - ripples on a textured height field (press h for help)\n";
+inline const std::string kTitle = "A simple water effect...";
+
 // Xlib's own header defines macros (None, Bool, Status) that clash with GoogleTest; tests
 // include only <X11/keysym.h> for the XK_ names.
 struct _XDisplay;
@@ -35,12 +41,20 @@ bool wait_until(const std::function<bool()> &done, double timeout_s);
 constexpr int kKilledBySignal = -1;
 constexpr int kTimedOut = -2;
 
-// One run of the program. The constructor starts WATER_BINARY (argv[0] is its path) with
-// the given arguments and the test's DISPLAY, plus extra "NAME=VALUE" environment entries;
-// its standard error goes to a temporary file. The destructor kills it if it still runs.
+// Where a run starts: the program (default WATER_BINARY, the build's own) and the working
+// folder (default the test's own).
+struct Launch {
+    std::string program;
+    std::string dir;
+};
+
+// One run of the program. The constructor starts it (argv[0] is its path) with the given
+// arguments and the test's DISPLAY, plus extra "NAME=VALUE" environment entries; its standard
+// error goes to a temporary file. The destructor kills it if it still runs.
 class WaterProcess {
 public:
-    explicit WaterProcess(const std::vector<std::string> &args, const std::vector<std::string> &env = {});
+    explicit WaterProcess(const std::vector<std::string> &args,
+                          const std::vector<std::string> &env = {}, const Launch &launch = {});
     ~WaterProcess();
     WaterProcess(const WaterProcess &) = delete;
     WaterProcess &operator=(const WaterProcess &) = delete;
@@ -89,17 +103,3 @@ private:
 // to path with /usr/bin/convert; empty string on success, otherwise what went wrong.
 std::string make_sgi(const std::string &path, const std::string &source, int width, int height,
                      const std::string &extra_options = "-compress RLE");
-
-// A fresh temporary directory for a test's files, removed with its contents on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
