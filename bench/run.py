@@ -26,11 +26,13 @@ def run_timed(cmd, env=None):
 
 
 def interleaved(commands, runs, env=None):
-    """Median wall seconds of each command, the commands taking turns run after run."""
+    """Median wall seconds of each command, the commands taking turns run after run. A
+    command is its argument list, or (argument list, environment) to run it in its own."""
     times = {name: [] for name in commands}
     for _ in range(runs):
         for name, cmd in commands.items():
-            times[name].append(run_timed(cmd, env)[0])
+            argv, cmd_env = cmd if isinstance(cmd, tuple) else (cmd, env)
+            times[name].append(run_timed(argv, cmd_env)[0])
     return {name: statistics.median(t) for name, t in times.items()}
 
 
@@ -99,11 +101,21 @@ def load(table, bench, files, runs):
                   f"floor: {ms(med['floor'])}", f"{ratio:.2f}x", "<= 1.0x", ratio <= 1.0)
 
 
-def frames(table, bench, texture, env, runs, count):
+def shimmed(bench, mode, frames, env):
+    """The environment that runs the real program under the frame shims in one mode."""
+    preload = [os.path.join(bench, "libframe_shim.so")]
+    if mode == "array":
+        preload.append(os.path.join(bench, "libarray_shim.so"))
+    return dict(env, LD_PRELOAD=" ".join(preload),
+                WATER_BENCH_MODE="program" if mode == "array" else mode,
+                WATER_BENCH_FRAMES=str(frames))
+
+
+def frames(table, bench, program, texture, env, runs, count):
     fps = {m: [] for m in ("program", "array", "clear")}
     for _ in range(runs):
         for mode in fps:
-            out = run_timed([f"{bench}/bench_frames", mode, str(count), texture], env)[1]
+            out = run_timed([program, texture], shimmed(bench, mode, count, env))[1]
             fps[mode].append(float(out.split()[0]))
     med = {m: statistics.median(v) for m, v in fps.items()}
     ratio = med["program"] / med["array"]
@@ -115,9 +127,9 @@ def frames(table, bench, texture, env, runs, count):
               "(ceiling)")
 
 
-def startup(table, bench, files, env, runs):
+def startup(table, bench, program, files, env, runs):
     for label, path in files:
-        med = interleaved({"first": [f"{bench}/bench_frames", "first", "1", path],
+        med = interleaved({"first": ([program, path], shimmed(bench, "first", 1, env)),
                            "load": [f"{bench}/bench_load", path]}, runs, env)
         table.add(f"4. start-up to first frame, {label}", ms(med["first"]),
                   f"image load alone: {ms(med['load'])}",
@@ -139,6 +151,7 @@ def memory(table, bench, files):
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--build", required=True, help="build directory with bench/")
+    ap.add_argument("--program", help="the water program to time (default: BUILD/src/water)")
     ap.add_argument("--images", required=True, help="directory for the generated pictures")
     ap.add_argument("--texture", help="default texture (data/pool.rgb)")
     ap.add_argument("--runs", type=int, default=7, help="runs per figure")
@@ -148,6 +161,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     subprocess.run([os.path.join(here, "make_images.sh"), args.images], check=True)
     bench = os.path.join(args.build, "bench")
+    program = args.program or os.path.join(args.build, "src", "water")
     rle = os.path.join(args.images, "big_rle.rgb")
     raw = os.path.join(args.images, "big_raw.rgb")
     texture = args.texture if args.texture and os.path.exists(args.texture) else None
@@ -162,8 +176,8 @@ def main():
     if not os.environ.get("DISPLAY"):
         sys.exit("bench: no DISPLAY (scripts/bench starts a private Xvfb for the frames)")
     env = dict(os.environ)
-    frames(table, bench, texture, env, args.runs, args.frames)
-    startup(table, bench, [(default_label, texture), (big[0][0], rle)], env, args.runs)
+    frames(table, bench, program, texture, env, args.runs, args.frames)
+    startup(table, bench, program, [(default_label, texture), (big[0][0], rle)], env, args.runs)
     memory(table, bench, big)
 
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")

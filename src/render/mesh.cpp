@@ -48,6 +48,11 @@ SurfaceVertex surface_vertex(int a, int b)
 int frames_drawn() { return count; }
 const char *frame_rate_text() { return frbuf; }
 
+namespace {
+
+// The frame around the surface: begin_frame clears, sets this frame's shading, fog and
+// texturing and places the grid by the view angles (pushed); end_frame pops it, draws the
+// overlay, swaps and counts the frame.
 void begin_frame()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -78,6 +83,8 @@ void end_frame()
     glutSwapBuffers();
     count++;
 }
+
+}  // namespace
 
 void Draw()
 {

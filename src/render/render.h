@@ -7,11 +7,6 @@ void Init();
 void Reshape(int width, int height);
 // GLUT display callback: surface of layer current, overlay, swap, frame count.
 void Draw();
-// The frame around the surface, which Draw sends between the two: begin_frame clears, sets
-// this frame's shading, fog and texturing and places the grid by the view angles (pushed);
-// end_frame pops it, draws the overlay, swaps and counts the frame.
-void begin_frame();
-void end_frame();
 
 // One vertex of the surface for grid point (a, b) of layer current: grey level, texture
 // coordinates displaced by the slope toward the next neighbours, and position.
