@@ -5,28 +5,21 @@
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
+
+#include "preload.h"
 
 namespace {
 
 // The longest strip the surface sends: two vertices per interior grid point of a row.
 constexpr int kMaxVertices = 2 * 58;
 
+using Doubles3 = void (*)(GLdouble, GLdouble, GLdouble);
+using Doubles2 = void (*)(GLdouble, GLdouble);
+
 bool collecting = false;
 int count = 0;
 float colour[3], coord[2];
 float colours[kMaxVertices][3], coords[kMaxVertices][2], positions[kMaxVertices][3];
-
-template <class F>
-F next(const char *name)
-{
-    void *f = dlsym(RTLD_NEXT, name);
-    if (!f) {
-        fprintf(stderr, "array_shim: %s not found: %s\n", name, dlerror());
-        exit(2);
-    }
-    return reinterpret_cast<F>(f);
-}
 
 }  // namespace
 
@@ -34,7 +27,7 @@ extern "C" {
 
 void glBegin(GLenum mode)
 {
-    static const auto begin = next<void (*)(GLenum)>("glBegin");
+    static const auto begin = next_definition<void (*)(GLenum)>("array_shim", "glBegin");
     if (mode != GL_TRIANGLE_STRIP) return begin(mode);
     collecting = true;
     count = 0;
@@ -42,7 +35,7 @@ void glBegin(GLenum mode)
 
 void glColor3d(GLdouble r, GLdouble g, GLdouble b)
 {
-    static const auto set = next<void (*)(GLdouble, GLdouble, GLdouble)>("glColor3d");
+    static const auto set = next_definition<Doubles3>("array_shim", "glColor3d");
     if (!collecting) return set(r, g, b);
     colour[0] = static_cast<float>(r);
     colour[1] = static_cast<float>(g);
@@ -51,7 +44,7 @@ void glColor3d(GLdouble r, GLdouble g, GLdouble b)
 
 void glTexCoord2d(GLdouble s, GLdouble t)
 {
-    static const auto set = next<void (*)(GLdouble, GLdouble)>("glTexCoord2d");
+    static const auto set = next_definition<Doubles2>("array_shim", "glTexCoord2d");
     if (!collecting) return set(s, t);
     coord[0] = static_cast<float>(s);
     coord[1] = static_cast<float>(t);
@@ -59,7 +52,7 @@ void glTexCoord2d(GLdouble s, GLdouble t)
 
 void glVertex3d(GLdouble x, GLdouble y, GLdouble z)
 {
-    static const auto send = next<void (*)(GLdouble, GLdouble, GLdouble)>("glVertex3d");
+    static const auto send = next_definition<Doubles3>("array_shim", "glVertex3d");
     if (!collecting) return send(x, y, z);
     if (count == kMaxVertices) {
         fprintf(stderr, "array_shim: a strip longer than %d vertices\n", kMaxVertices);
@@ -76,7 +69,7 @@ void glVertex3d(GLdouble x, GLdouble y, GLdouble z)
 
 void glEnd(void)
 {
-    static const auto end = next<void (*)()>("glEnd");
+    static const auto end = next_definition<void (*)()>("array_shim", "glEnd");
     if (!collecting) return end();
     collecting = false;
     glEnableClientState(GL_COLOR_ARRAY);

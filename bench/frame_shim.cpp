@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <time.h>
+
+#include "preload.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ Mode mode()
     return m;
 }
 
-template <class F>
-F next(const char *name)
-{
-    void *f = dlsym(RTLD_NEXT, name);
-    if (!f) {
-        fprintf(stderr, "frame_shim: %s not found: %s\n", name, dlerror());
-        exit(2);
-    }
-    return reinterpret_cast<F>(f);
-}
-
 double now()
 {
     timespec ts;
@@ -53,8 +43,10 @@ double now()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+using KeyCallback = void (*)(unsigned char, int, int);
+
 void (*program_display)() = nullptr;
-void (*program_key)(unsigned char, int, int) = nullptr;
+KeyCallback program_key = nullptr;
 
 // After every frame shown: start the clock after the warm-up, stop after the frames wanted.
 void count_frame()
@@ -97,21 +89,21 @@ extern "C" {
 
 void glutSwapBuffers(void)
 {
-    static const auto swap = next<void (*)()>("glutSwapBuffers");
+    static const auto swap = next_definition<void (*)()>("frame_shim", "glutSwapBuffers");
     swap();
     count_frame();
 }
 
 void glutDisplayFunc(void (*callback)(void))
 {
-    static const auto set = next<void (*)(void (*)())>("glutDisplayFunc");
+    static const auto set = next_definition<void (*)(void (*)())>("frame_shim", "glutDisplayFunc");
     program_display = callback;
     set(display);
 }
 
-void glutKeyboardFunc(void (*callback)(unsigned char, int, int))
+void glutKeyboardFunc(KeyCallback callback)
 {
-    static const auto set = next<void (*)(void (*)(unsigned char, int, int))>("glutKeyboardFunc");
+    static const auto set = next_definition<void (*)(KeyCallback)>("frame_shim", "glutKeyboardFunc");
     program_key = callback;
     set(callback);
 }

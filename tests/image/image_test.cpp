@@ -104,6 +104,8 @@ protected:
 
 // ---- Hand-built files ----
 
+// Any bytes-per-sample byte but 2 reads as one byte per sample: 1 as files have it, and 0,
+// 3, 4 and 0xFF alike.
 TEST_F(ImageTest, BothByteOrdersAndStoragesGiveTheSameBlock)
 {
     const int sx = 5, sy = 2, sz = 3;
@@ -111,20 +113,24 @@ TEST_F(ImageTest, BothByteOrdersAndStoragesGiveTheSameBlock)
     for (int i = 0; i < sx * sy * sz; i++) samples.push_back(static_cast<uint16_t>((i * 37 + 11) & 0xFF));
     samples[3] = samples[4] = samples[2];  // a run in row 0 of channel 0
     const Bytes want = interleaved(sx, sy, sz, Bytes(samples.begin(), samples.end()));
-    for (Order order : {Order::Big, Order::Little})
-        for (bool rle : {false, true}) {
-            SCOPED_TRACE(std::string(order == Order::Big ? "big-endian" : "little-endian") +
-                         (rle ? " encoded" : " verbatim"));
-            const Bytes file = rle ? encodedPlanes(order, 1, sx, sy, sz, samples)
-                                   : verbatim(order, 1, sx, sy, sz, samples);
-            Loaded image = load(file);
-            EXPECT_EQ(image->imagic, hostMagic(file));  // as read, never swapped
-            EXPECT_EQ(image->type, rle ? 0x0101 : 0x0001);
-            EXPECT_EQ(image->sizeX, sx);
-            EXPECT_EQ(image->sizeY, sy);
-            EXPECT_EQ(image->sizeZ, sz);
-            EXPECT_TRUE(sameBytes(unpadded(*image), want));
-        }
+    for (uint16_t low : {0x01, 0x00, 0x03, 0x04, 0xFF})
+        for (Order order : {Order::Big, Order::Little})
+            for (bool rle : {false, true}) {
+                SCOPED_TRACE("bytes per sample " + std::to_string(low) +
+                             (order == Order::Big ? ", big-endian" : ", little-endian") +
+                             (rle ? " encoded" : " verbatim"));
+                Bytes file = rle ? encodedPlanes(order, 1, sx, sy, sz, samples)
+                                 : verbatim(order, 1, sx, sy, sz, samples);
+                const uint16_t type = static_cast<uint16_t>((rle ? 0x0100 : 0) | low);
+                put16(file, 2, type, order);
+                Loaded image = load(file);
+                EXPECT_EQ(image->imagic, hostMagic(file));  // as read, never swapped
+                EXPECT_EQ(image->type, type);
+                EXPECT_EQ(image->sizeX, sx);
+                EXPECT_EQ(image->sizeY, sy);
+                EXPECT_EQ(image->sizeZ, sz);
+                EXPECT_TRUE(sameBytes(unpadded(*image), want));
+            }
 }
 
 TEST_F(ImageTest, DecodesLiteralAndRunPacketsAndIgnoresBytesAfterTheZeroCount)
@@ -215,29 +221,6 @@ TEST_F(ImageTest, SixteenBitSamplesKeepTheirHighByteInBothOrdersAndStorages)
             EXPECT_EQ(image->type, rle ? 0x0102 : 0x0002);
             EXPECT_TRUE(sameBytes(unpadded(*image), interleaved(sx, sy, sz, high)));
         }
-}
-
-TEST_F(ImageTest, BytesPerSampleOtherThanTwoIsReadAsOneByte)
-{
-    const int sx = 5, sy = 2, sz = 3;
-    std::vector<uint16_t> samples;
-    for (int i = 0; i < sx * sy * sz; i++) samples.push_back(static_cast<uint16_t>((i * 53 + 7) & 0xFF));
-    samples[1] = samples[2] = samples[0];  // a run in row 0 of channel 0
-    const Bytes want = interleaved(sx, sy, sz, Bytes(samples.begin(), samples.end()));
-    for (uint16_t low : {0x00, 0x03, 0x04, 0xFF})
-        for (Order order : {Order::Big, Order::Little})
-            for (bool rle : {false, true}) {
-                SCOPED_TRACE("low byte " + std::to_string(low) +
-                             (order == Order::Big ? " big-endian" : " little-endian") +
-                             (rle ? " encoded" : " verbatim"));
-                Bytes file = rle ? encodedPlanes(order, 1, sx, sy, sz, samples)
-                                 : verbatim(order, 1, sx, sy, sz, samples);
-                const uint16_t type = static_cast<uint16_t>((rle ? 0x0100 : 0) | low);
-                put16(file, 2, type, order);
-                Loaded image = load(file);
-                EXPECT_EQ(image->type, type);
-                EXPECT_TRUE(sameBytes(unpadded(*image), want));
-            }
 }
 
 TEST_F(ImageTest, StorageIsTheTypeHighByteAndTheMagicIsNotChecked)
