@@ -3,12 +3,14 @@
 
 # water_xvfb [WIDTHxHEIGHT]: starts a private Xvfb (24-bit screen, default 1024x768) on a free
 # display, exports DISPLAY and sets WATER_XVFB_PID. Xvfb names the display on the descriptor
-# it is given once it accepts connections. The caller's cleanup kills WATER_XVFB_PID.
+# it is given once it accepts connections. -noreset: a server that resets when its last
+# client leaves (a window search, say) refuses the program that connects meanwhile. The
+# caller's cleanup kills WATER_XVFB_PID.
 water_xvfb() {
   local fifo number
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   WATER_XVFB_PID=$!
   if ! read -r -t 20 number <"$fifo" || [ -z "$number" ]; then
     rm -f "$fifo"
