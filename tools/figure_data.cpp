@@ -148,8 +148,10 @@ Turn focus_turn()
 void focus()
 {
     const Turn turn = focus_turn();
-    std::printf("kind,x,y,count\n");
-    for (size_t k = 0; k < turn.x.size(); k++) std::printf("corner,%d,%d,%zu\n", turn.x[k], turn.y[k], k);
+    // n: the step of a corner, the number of boxes covering a cell.
+    std::printf("kind,x,y,n\n");
+    for (size_t k = 0; k < turn.x.size(); k++)
+        std::printf("corner,%d,%d,%zu\n", turn.x[k], turn.y[k], k);
     for (int i = 0; i < kGrid; i++)
         for (int j = 0; j < kGrid; j++)
             if (turn.touched[i][j]) std::printf("cell,%d,%d,%d\n", i, j, turn.touched[i][j]);
@@ -187,7 +189,8 @@ void sgi(const char *path)
     for (unsigned y = 0; y < image->sizeY; y++)
         for (unsigned x = 0; x < image->sizeX; x++)
             for (unsigned z = 0; z < image->sizeZ; z++)
-                std::printf("%u,%u,%u,%u\n", y, x, z, image->data[y * stride + x * image->sizeZ + z]);
+                std::printf("%u,%u,%u,%u\n", y, x, z,
+                            image->data[y * stride + x * image->sizeZ + z]);
     std::free(image->data);
     std::free(image);
 }
@@ -280,7 +283,8 @@ int main(int argc, char **argv)
     else if (mode == "numbers" && argc == 2) numbers();
     else if (mode == "sgi" && argc == 3) sgi(argv[2]);
     else {
-        std::fprintf(stderr, "Usage: %s ripple | damping | focus | cell | numbers | sgi FILE\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s ripple | damping | focus | cell | numbers | sgi FILE\n",
+                     argv[0]);
         return 2;
     }
     return 0;
