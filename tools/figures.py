@@ -51,14 +51,23 @@ def read_csv(path):
         return list(csv.DictReader(f))
 
 
-def save(fig, path):
+def save(fig, path, rect=None):
     # No software name or date in the file: the same figure makes the same bytes.
+    fig.tight_layout(rect=rect)
     fig.savefig(path, metadata={"Software": None})
     plt.close(fig)
 
 
-def ripple(data, out):
-    rows = read_csv(f"{data}/ripple.csv")
+def labels(ax, xlabel, ylabel, title, legend=None):
+    """Axis labels and title, and the legend at the place given, if any."""
+    ax.set_xlabel(xlabel)
+    ax.set_ylabel(ylabel)
+    ax.set_title(title)
+    if legend:
+        ax.legend(fontsize=9, loc=legend, framealpha=0.9)
+
+
+def ripple(rows, path):
     cells = [int(r["cell"]) for r in rows]
     fig, ax = plt.subplots(figsize=(8, 4.2))
     ax.axvspan(26.5, 32.5, color="0.85", label="the drop's cells (27-32)")
@@ -72,16 +81,12 @@ def ripple(data, out):
     ax.text(0.5, 0.021, "fixed\nborder", fontsize=9, va="top")
     ax.text(58.5, 0.021, "fixed\nborder", fontsize=9, va="top", ha="right")
     ax.set_xlim(-1, 60)
-    ax.set_xlabel("first index i along row j = 30 (cells)")
-    ax.set_ylabel("height (mesh units; a cell is 1/60)")
-    ax.set_title("One arrow-key drop in the middle of a flat pond")
-    ax.legend(fontsize=9, loc="lower left")
-    fig.tight_layout()
-    save(fig, f"{out}/ripple.png")
+    labels(ax, "first index i along row j = 30 (cells)", "height (mesh units; a cell is 1/60)",
+           "One arrow-key drop in the middle of a flat pond", legend="lower left")
+    save(fig, path)
 
 
-def damping(data, numbers, out):
-    rows = read_csv(f"{data}/damping.csv")
+def damping(rows, numbers, path):
     divisor = float(numbers["divisor"])
     halving = int(numbers["halving_steps"])
     steps = [int(r["step"]) for r in rows]
@@ -105,16 +110,12 @@ def damping(data, numbers, out):
                 arrowprops={"arrowstyle": "->", "color": "C2"}, color="C2")
     ax.set_xlim(0, steps[-1])
     ax.set_ylim(1e-7, 0.2)
-    ax.set_xlabel("idle steps n")
-    ax.set_ylabel("largest |height| (mesh units)")
-    ax.set_title("The damping: one factor of 1.005 per step")
-    ax.legend(fontsize=9, loc="lower left")
-    fig.tight_layout()
-    save(fig, f"{out}/damping.png")
+    labels(ax, "idle steps n", "largest |height| (mesh units)",
+           "The damping: one factor of 1.005 per step", legend="lower left")
+    save(fig, path)
 
 
-def focus(data, numbers, out):
-    rows = read_csv(f"{data}/focus.csv")
+def focus(rows, numbers, path):
     radius = float(numbers["focus_radius"])
     grid = [[0] * 60 for _ in range(60)]
     corners = []
@@ -138,17 +139,13 @@ def focus(data, numbers, out):
     ax.add_patch(Rectangle((-0.5, -0.5), 60, 60, fill=False, lw=2, color="k"))
     ax.set_xlim(-1, 60)
     ax.set_ylim(-1, 60)
-    ax.set_xlabel("first index i (cells)")
-    ax.set_ylabel("second index j (cells)")
-    ax.set_title(f"The circular focus: {len(corners)} steps, one turn")
-    ax.legend(fontsize=9, loc="lower left", framealpha=0.9)
+    labels(ax, "first index i (cells)", "second index j (cells)",
+           f"The circular focus: {len(corners)} steps, one turn", legend="lower left")
     ax.grid(False)
-    fig.tight_layout()
-    save(fig, f"{out}/focus.png")
+    save(fig, path)
 
 
-def refraction_cell(data, out):
-    rows = read_csv(f"{data}/cell.csv")
+def refraction_cell(rows, path):
     points = {(int(r["a"]), int(r["b"])): r for r in rows}
     a_values = sorted({a for a, _ in points})
     b_values = sorted({b for _, b in points})
@@ -163,9 +160,8 @@ def refraction_cell(data, out):
                   arrowprops={"arrowstyle": "<->", "color": "C3", "lw": 1.5})
     side.text(a0 + 1.08, (h0 + h1) / 2, f"h − next\n= {h0 - h1:.4f}", color="C3", va="center")
     side.set_xticks(a_values)
-    side.set_xlabel(f"first index a (cells), along row b = {b0}")
-    side.set_ylabel("height (mesh units)")
-    side.set_title("Heights, 20 steps after a drop")
+    labels(side, f"first index a (cells), along row b = {b0}", "height (mesh units)",
+           "Heights, 20 steps after a drop")
 
     for a in a_values:
         tex.plot([a / 60] * len(b_values), [b / 60 for b in b_values], color="0.75", lw=0.8)
@@ -184,20 +180,18 @@ def refraction_cell(data, out):
              f"s − a/60 = (h − next) × 60/35 = {shift:.4f}", color="C3", ha="center", va="top",
              fontsize=9.5, bbox={"facecolor": "white", "edgecolor": "none", "alpha": 0.85})
     tex.set_aspect("equal")
-    tex.set_xlabel("texture coordinate s (texture widths)")
-    tex.set_ylabel("texture coordinate t (texture heights)")
-    tex.set_title("Where the cell samples the texture")
+    labels(tex, "texture coordinate s (texture widths)", "texture coordinate t (texture heights)",
+           "Where the cell samples the texture")
     handles = side.get_legend_handles_labels()[0] + tex.get_legend_handles_labels()[0]
-    labels = side.get_legend_handles_labels()[1] + tex.get_legend_handles_labels()[1]
-    fig.legend(handles, labels, loc="lower center", ncol=3, fontsize=9.5)
-    fig.tight_layout(rect=(0, 0.07, 1, 1))
-    save(fig, f"{out}/refraction-cell.png")
+    names = side.get_legend_handles_labels()[1] + tex.get_legend_handles_labels()[1]
+    fig.legend(handles, names, loc="lower center", ncol=3, fontsize=9.5)
+    save(fig, path, rect=(0, 0.07, 1, 1))
 
 
-def sgi_map(data, out):
+def sgi_map(rows, path):
     raw = sgi_bytes()
     decoded = {}
-    for r in read_csv(f"{data}/sgi.csv"):
+    for r in rows:
         decoded.setdefault(int(r["row"]), []).append(int(r["value"]))
 
     fig, ax = plt.subplots(figsize=(9.6, 5.4))
@@ -269,8 +263,7 @@ def sgi_map(data, out):
         for j, v in enumerate(decoded[k]):
             box(left + j * 1.3, 2.0, f"{v:02X}", w=1.3, color="#d9f0d3")
     ax.text(17.4, 2.4, "the row's samples,\nas the reader\ndecodes them", fontsize=9, va="center")
-    fig.tight_layout()
-    save(fig, f"{out}/sgi-bytes.png")
+    save(fig, path)
 
 
 def packets(row):
@@ -320,11 +313,11 @@ def main(argv):
     elif len(argv) == 4 and argv[1] == "plots":
         data, out = argv[2], argv[3]
         numbers = read_numbers(f"{data}/numbers.csv")
-        ripple(data, out)
-        damping(data, numbers, out)
-        focus(data, numbers, out)
-        refraction_cell(data, out)
-        sgi_map(data, out)
+        ripple(read_csv(f"{data}/ripple.csv"), f"{out}/ripple.png")
+        damping(read_csv(f"{data}/damping.csv"), numbers, f"{out}/damping.png")
+        focus(read_csv(f"{data}/focus.csv"), numbers, f"{out}/focus.png")
+        refraction_cell(read_csv(f"{data}/cell.csv"), f"{out}/refraction-cell.png")
+        sgi_map(read_csv(f"{data}/sgi.csv"), f"{out}/sgi-bytes.png")
     elif len(argv) == 4 and argv[1] == "page":
         page(argv[2], argv[3])
     else:
