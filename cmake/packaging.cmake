@@ -149,11 +149,13 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "freeglut3 | libglut3.12, libglu1-mesa, libgl1, libc6, libstdc++6")
 endif()
 # The same bytes from every build: fixed modes, and the staged tree finished as Debian's tools
-# finish theirs (cmake/package_staging.cmake), with SOURCE_DATE_EPOCH for every time stamp.
+# finish theirs (cmake/package_staging.cmake, cmake/package_modes.cmake), with SOURCE_DATE_EPOCH
+# for every time stamp.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staging.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
 set(CPACK_WATER_SOURCE_DATE_EPOCH ${WATER_SOURCE_DATE_EPOCH})
 set(CPACK_WATER_GZIP ${WATER_GZIP})
 set(CPACK_WATER_STRIP ${CMAKE_STRIP})
