@@ -3,8 +3,8 @@
 # have one source, so the page and the README cannot drift apart.
 #   cmake -DREADME=F -DTEMPLATE=F -DOUTPUT=F -DVERSION=V -DDATE=YYYY-MM-DD -P man_page.cmake
 # The markdown these sections use: paragraphs, "- " items (continued by two-space indents),
-# four-space code blocks, tables of two columns and `code`. @WATER_TEXTURE@ is left for the
-# install, which knows the prefix.
+# four-space code blocks, tables of two columns and `code`. @WATER_TEXTURE_TROFF@ is left for
+# the install, which knows the prefix.
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/text_lines.cmake)
@@ -27,6 +27,11 @@ endfunction()
 # One line of markdown text: `code` in bold, the rest as it is.
 function(inline var)
   string(REPLACE "`" ";" parts "${${var}}")
+  list(LENGTH parts n)
+  math(EXPR odd "${n} % 2")
+  if(NOT odd)
+    message(FATAL_ERROR "${README}:${number}: a ` without its closing one")
+  endif()
   set(out "")
   set(in_code FALSE)
   foreach(part IN LISTS parts)
@@ -70,6 +75,10 @@ function(section title result)
     string(REPLACE "×" "" plain "${line}")
     if(plain MATCHES "[^\t -~${water_semicolon}${water_open}${water_close}]")
       message(FATAL_ERROR "${README}:${number}: a character the manual page cannot show yet")
+    endif()
+    if(line MATCHES "\\*\\*|${water_close}\\(")
+      water_restore(line)
+      message(FATAL_ERROR "${README}:${number}: markdown the manual page does not take: ${line}")
     endif()
     if(line STREQUAL "")
       if(state STREQUAL "code")
@@ -117,6 +126,7 @@ function(section title result)
       inline(text)
       string(APPEND out "${text}\n")
     elseif(line MATCHES "^(#|> |\\* |[0-9]+\\. | )")
+      water_restore(line)
       message(FATAL_ERROR "${README}:${number}: markdown the manual page does not take: ${line}")
     else()
       inline(line)
@@ -150,5 +160,5 @@ endforeach()
 string(REGEX REPLACE "\n$" "" page "${page}")
 water_restore(page)
 string(REPLACE "×" "\\(mu" page "${page}")
-set(WATER_TEXTURE "@WATER_TEXTURE@")
+set(WATER_TEXTURE_TROFF "@WATER_TEXTURE_TROFF@")
 file(CONFIGURE OUTPUT ${OUTPUT} CONTENT "${page}" @ONLY)
