@@ -15,8 +15,18 @@ function(exec_argument var path)
   set(${var} "\"${quoted}\"" PARENT_SCOPE)
 endfunction()
 
+# A path in troff: backslashes and minus signs escaped (a plain - may show as a hyphen), and a
+# break point after each slash, so that a path under a long prefix can break across lines.
+function(troff_path var path)
+  string(REPLACE "\\" "\\e" path "${path}")
+  string(REPLACE "-" "\\-" path "${path}")
+  string(REPLACE "/" "/\\:" path "${path}")
+  set(${var} "${path}" PARENT_SCOPE)
+endfunction()
+
 exec_argument(WATER_BINARY_ARGUMENT "${WATER_BINARY}")
 exec_argument(WATER_TEXTURE_ARGUMENT "${WATER_TEXTURE}")
+troff_path(WATER_TEXTURE_TROFF "${WATER_TEXTURE}")
 string(MD5 install "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 configure_file("${WATER_TEMPLATE}" "${WATER_OUTPUT}/${install}/${WATER_NAME}" @ONLY)
 file(INSTALL DESTINATION "${WATER_DESTINATION}" TYPE FILE FILES "${WATER_OUTPUT}/${install}/${WATER_NAME}")
