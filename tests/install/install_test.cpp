@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -179,6 +180,40 @@ TEST_F(Install, PutsTheProgramInBinAndTheTextureInShare)
     ASSERT_TRUE(fs::is_regular_file(texture));
     EXPECT_TRUE(read_file(texture) == read_file(fs::path(WATER_SOURCE_DIR) / "data" / "pool.rgb"))
         << "the installed texture differs from data/pool.rgb";
+}
+
+// Width and height from a PNG file's header, or 0 x 0 if it is not a PNG.
+std::pair<unsigned, unsigned> png_size(const fs::path &path)
+{
+    const std::string bytes = read_file(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto word = [&](size_t at) {
+        unsigned v = 0;
+        for (size_t i = at; i < at + 4; i++) v = v << 8 | static_cast<unsigned char>(bytes[i]);
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+// Beside the program and texture: the manual page, the documentation, the AppStream data, the
+// icons in the sizes their folders name, and a menu entry that starts the installed program on
+// the installed texture, both by their paths under this prefix.
+TEST_F(Install, PutsTheManualMenuEntryIconsAndMetadataInShare)
+{
+    ASSERT_EQ(install_status_, 0) << read_file(root_ / "install.log");
+    const fs::path share = prefix_ / "share";
+    for (const char *file : {"man/man6/water.6", "doc/water/copyright", "doc/water/changelog.gz",
+                             "metainfo/org.example.water.metainfo.xml"})
+        EXPECT_TRUE(fs::is_regular_file(share / file)) << file << " is not installed";
+    for (unsigned size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        const fs::path icon = share / "icons" / "hicolor" / folder / "apps" / "org.example.water.png";
+        EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
+    }
+    const std::string entry = read_file(share / "applications" / "org.example.water.desktop");
+    const std::string exec = "\nExec=" + (prefix_ / "bin" / "water").string() + " " +
+                             (share / "water" / "pool.rgb").string() + "\n";
+    EXPECT_NE(entry.find(exec), std::string::npos) << "no line" << exec << "in the menu entry:\n" << entry;
 }
 
 // Started from an empty directory, the installed program opens its window on the installed
