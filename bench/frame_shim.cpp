@@ -57,11 +57,14 @@ void count_frame()
     }();
     static int frames = 0;
     static double start = 0.0;
-    glFinish();
-    if (mode() == Mode::First) exit(0);
+    if (mode() == Mode::First) {
+        glFinish();
+        exit(0);
+    }
     frames++;
     if (frames == kWarmup) start = now();
     if (frames == kWarmup + wanted) {
+        glFinish();
         const double seconds = now() - start;
         printf("%.3f %.6f %d\n", wanted / seconds, seconds, wanted);
         exit(0);
