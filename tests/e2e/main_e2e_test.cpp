@@ -20,6 +20,15 @@ bool drawn(WaterProcess &water)
     return wait_until([&] { return is_sky(water.grab().at(water.geometry().width / 2, 10)); }, 30);
 }
 
+// Once the surface shows, Esc ends the run with status 0 and nothing but the banner written.
+void draws_then_ends_on_esc(WaterProcess &water)
+{
+    ASSERT_TRUE(drawn(water));
+    water.key(XK_Escape);
+    EXPECT_EQ(water.wait_exit(), 0);
+    EXPECT_EQ(water.stderr_text(), kBanner);
+}
+
 std::string usage() { return kBanner + "Usage: " WATER_BINARY " [RGB image] \n"; }
 
 struct UsageCase {
@@ -71,10 +80,7 @@ TEST(Main, IconicWindowRunsOnceMapped)
     // into its main loop rather than stop at the count.
     water.map_window();
     ASSERT_TRUE(water.wait_window());
-    ASSERT_TRUE(drawn(water));
-    water.key(XK_Escape);
-    EXPECT_EQ(water.wait_exit(), 0);
-    EXPECT_EQ(water.stderr_text(), kBanner);
+    draws_then_ends_on_esc(water);
 }
 
 TEST(Main, GeometryOptionSizesTheWindow)
@@ -85,10 +91,7 @@ TEST(Main, GeometryOptionSizesTheWindow)
     const Geometry g = water.geometry();
     EXPECT_EQ(g.width, 320);
     EXPECT_EQ(g.height, 200);
-    ASSERT_TRUE(drawn(water));
-    water.key(XK_Escape);
-    EXPECT_EQ(water.wait_exit(), 0);
-    EXPECT_EQ(water.stderr_text(), kBanner);
+    draws_then_ends_on_esc(water);
 }
 
 // With DISPLAY empty the window can only reach the server through -display.
@@ -97,10 +100,7 @@ TEST(Main, DisplayOptionNamesTheServer)
     TempDir dir;
     WaterProcess water({"-display", test_display(), make_checker(dir)}, {"DISPLAY="});
     ASSERT_TRUE(water.wait_window());
-    ASSERT_TRUE(drawn(water));
-    water.key(XK_Escape);
-    EXPECT_EQ(water.wait_exit(), 0);
-    EXPECT_EQ(water.stderr_text(), kBanner);
+    draws_then_ends_on_esc(water);
 }
 
 // Without a display the window cannot be made: one clear line and 255. With no image named,

@@ -12,7 +12,19 @@
 
 namespace {
 
-using MeshTest = GlTest;
+class MeshTest : public GlTest {
+protected:
+    // The red and blue board as the texture, textured and seen from straight above.
+    void board_from_above()
+    {
+        board_ = red_blue_board();
+        board_.image.data = board_.bytes.data();
+        use_image(board_);
+        use_texture = 1;
+        ang_x = 90.0;
+    }
+    TestImage board_;
+};
 
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
@@ -85,10 +97,7 @@ struct Square {
 TEST_F(MeshTest, TextureShowsThroughFromAbove)
 {
     const Rgb red = kRed, blue = kBlue;
-    TestImage board = red_blue_board();
-    use_image(board);
-    use_texture = 1;
-    ang_x = 90.0;
+    board_from_above();
     const GlFrame f = draw();
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) {
@@ -109,10 +118,7 @@ TEST_F(MeshTest, TextureShowsThroughFromAbove)
 TEST_F(MeshTest, SlopeDisplacesTheTexture)
 {
     const Rgb red = kRed, blue = kBlue;
-    TestImage board = red_blue_board();
-    use_image(board);
-    use_texture = 1;
-    ang_x = 90.0;
+    board_from_above();
     const GlFrame flat = draw();
     for (int b = 0; b < kGrid; b++) water[27][b][current] = water[55][b][current] = 0.1;
     const GlFrame ridges = draw();
