@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -180,25 +181,40 @@ TEST_F(ImageTest, RowsInAnyOrderAndSharedRowsDecodeByTheirTableEntries)
                                                 0xF0, 0xF1, 0xF2})));
 }
 
+// Blocks of 2 MiB and more are allocated apart from the small ones (on huge pages, their
+// padding zeroed row by row); the last case is one, 4 MiB with a padding byte on every row.
+// Before each load the heap holds non-zero bytes where the block will lie: malloc is kept
+// from taking large blocks straight from the system, whose fresh pages are zero anyway.
 TEST_F(ImageTest, RowsArePaddedToWholeWordsAndThePaddingIsZero)
 {
-    struct Case { int sizeX, sizeZ; size_t stride; };
-    for (const Case c : {Case{5, 1, 8}, Case{5, 2, 12}, Case{5, 3, 16}, Case{5, 4, 20},
-                         Case{4, 3, 12}, Case{1, 1, 4}, Case{7, 2, 16}}) {
-        SCOPED_TRACE("sizeX " + std::to_string(c.sizeX) + ", sizeZ " + std::to_string(c.sizeZ));
-        const int sizeY = 2;
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    struct Case { int sizeX, sizeY, sizeZ; size_t stride; };
+    for (const Case c : {Case{5, 2, 1, 8}, Case{5, 2, 2, 12}, Case{5, 2, 3, 16}, Case{5, 2, 4, 20},
+                         Case{4, 2, 3, 12}, Case{1, 2, 1, 4}, Case{7, 2, 2, 16},
+                         Case{1023, 4096, 1, 1024}}) {
+        SCOPED_TRACE("sizeX " + std::to_string(c.sizeX) + ", sizeY " + std::to_string(c.sizeY) +
+                     ", sizeZ " + std::to_string(c.sizeZ));
         // Byte i of the file is i mod 251: every sample tells where it was read from.
         std::vector<uint16_t> samples;
-        for (int i = 0; i < c.sizeX * sizeY * c.sizeZ; i++) samples.push_back((512 + i) % 251);
-        Loaded image = load(verbatim(Order::Big, 1, c.sizeX, sizeY, c.sizeZ, samples));
-        for (int y = 0; y < sizeY; y++) {
+        for (int i = 0; i < c.sizeX * c.sizeY * c.sizeZ; i++) samples.push_back((512 + i) % 251);
+        const std::string path = dir.file("padded.rgb");
+        writeFile(path, verbatim(Order::Big, 1, c.sizeX, c.sizeY, c.sizeZ, samples));
+        const size_t dirty = size_t(16) << 20;
+        void *const heap = malloc(dirty);
+        ASSERT_NE(heap, nullptr);
+        memset(heap, 0xA5, dirty);
+        free(heap);
+        Loaded image(ImageLoad(path.c_str()));
+        for (int y = 0; y < c.sizeY; y++) {
             const unsigned char *row = image->data + y * c.stride;
             for (int x = 0; x < c.sizeX; x++)
                 for (int z = 0; z < c.sizeZ; z++)
-                    ASSERT_EQ(row[x * c.sizeZ + z], (512 + (y + z * sizeY) * c.sizeX + x) % 251)
-                        << "row " << y << " pixel " << x << " channel " << z;
+                    if (row[x * c.sizeZ + z] != (512 + (y + z * c.sizeY) * c.sizeX + x) % 251)
+                        FAIL() << "row " << y << " pixel " << x << " channel " << z << " is "
+                               << int{row[x * c.sizeZ + z]};
             for (size_t pad = size_t(c.sizeX * c.sizeZ); pad < c.stride; pad++)
-                EXPECT_EQ(row[pad], 0) << "padding byte " << pad << " of row " << y;
+                if (row[pad] != 0) FAIL() << "padding byte " << pad << " of row " << y << " is " << int{row[pad]};
         }
     }
 }
@@ -284,6 +300,7 @@ struct LimitCase {
     const char *name;
     uint16_t sizeX, sizeY, sizeZ;
     uint64_t block;  // sizeY * padded stride
+    bool refused;    // the block is 2^31 bytes or more
 };
 
 class ImageLimitTest : public ImageTest, public testing::WithParamInterface<LimitCase> {};
@@ -300,24 +317,24 @@ TEST_P(ImageLimitTest, BlocksOf2To31BytesOrMoreAreRefusedBeforeAllocation)
     const std::string size = std::to_string(c.sizeX) + " x " + std::to_string(c.sizeY) + " x " +
                              std::to_string(c.sizeZ);
     const std::string message =
-        c.block < kTextureBlockLimit
-            ? "bad SGI image (row 0 of channel 0 ends after 0 of " + std::to_string(c.sizeX) + " samples)"
-            : "image too large for a texture (" + size + ": " + std::to_string(c.block) +
-                  " bytes; the mipmap builder takes less than 2147483648)";
+        c.refused ? "image too large for a texture (" + size + ": " + std::to_string(c.block) +
+                        " bytes; the mipmap builder takes less than 2147483648)"
+                  : "bad SGI image (row 0 of channel 0 ends after 0 of " + std::to_string(c.sizeX) +
+                        " samples)";
     EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255), oneLine(path, message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ImageLimitTest,
-    testing::Values(LimitCase{"GreyUnder", 46340, 46341, 1, 2147441940},
-                    LimitCase{"GreyOver", 46340, 46342, 1, 2147488280},
-                    LimitCase{"GreyOverOnlyWithItsPadding", 46339, 46342, 1, 2147488280},
-                    LimitCase{"RgbUnder", 26752, 26757, 3, 2147409792},
-                    LimitCase{"RgbOver", 26752, 26758, 3, 2147490048},
-                    LimitCase{"RgbaUnder", 23170, 23170, 4, 2147395600},
-                    LimitCase{"RgbaOver", 23170, 23171, 4, 2147488280},
-                    LimitCase{"RgbaExactly2To31", 16384, 32768, 4, 2147483648},
-                    LimitCase{"RgbaLargest", 65535, 65535, 4, 17179344900}),
+    testing::Values(LimitCase{"GreyUnder", 46340, 46341, 1, 2147441940, false},
+                    LimitCase{"GreyOver", 46340, 46342, 1, 2147488280, true},
+                    LimitCase{"GreyOverOnlyWithItsPadding", 46339, 46342, 1, 2147488280, true},
+                    LimitCase{"RgbUnder", 26752, 26757, 3, 2147409792, false},
+                    LimitCase{"RgbOver", 26752, 26758, 3, 2147490048, true},
+                    LimitCase{"RgbaUnder", 23170, 23170, 4, 2147395600, false},
+                    LimitCase{"RgbaOver", 23170, 23171, 4, 2147488280, true},
+                    LimitCase{"RgbaExactly2To31", 16384, 32768, 4, 2147483648, true},
+                    LimitCase{"RgbaLargest", 65535, 65535, 4, 17179344900, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImageTest, MissingFileGivesThePerrorLine)
