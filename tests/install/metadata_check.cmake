@@ -41,9 +41,9 @@ string(REPLACE ";" " " text "${text}")
 string(REGEX REPLACE "[ \t]+" " " text "${text}")
 file(READ ${SOURCE_DIR}/README.md readme)
 water_lines("${readme}" readme)
-file(STRINGS ${SOURCE_DIR}/packaging/water.6.in sections REGEX "^\\.\\\\\" README\\.md: ")
-foreach(section IN LISTS sections)
-  string(REGEX REPLACE "^[^:]*: " "" title "${section}")
+# The sections the page is made from are named here, not read from its template, so that a
+# section dropped from the template fails the check.
+foreach(title IN ITEMS "Keys" "Texture images" "Messages and exit status")
   set(inside FALSE)
   set(lines 0)
   set(previous "")
