@@ -315,7 +315,8 @@ Image *ImageOpen(const char *fileName)
                  y, z, static_cast<unsigned long long>(end),
                  static_cast<unsigned long long>(image->fileSize));
         if (image->rowSize[e] > bufferBytes)
-            badRow(fileName, y, z, "is %u bytes, more than %zu", image->rowSize[e], bufferBytes);
+            badRow(fileName, y, z, "is %u bytes, more than %llu", image->rowSize[e],
+                   static_cast<unsigned long long>(bufferBytes));
     }
     return image;
 }
@@ -338,8 +339,8 @@ void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *o
         if (inEnd - in < kBytes) {
             if (in == inEnd && out == outEnd) return;
             if (in == inEnd)
-                badRow(image->path, y, z, "ends after %td of %u samples", out - outStart,
-                       image->sizeX);
+                badRow(image->path, y, z, "ends after %lld of %u samples",
+                       static_cast<long long>(out - outStart), image->sizeX);
             endsInsidePacket(image->path, y, z);
         }
         const unsigned control = kBytes == 1 ? in[0] : (in[hi] << 8 | in[lo]);
