@@ -94,10 +94,16 @@ unsigned char channel(unsigned long pixel, unsigned long mask)
     return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / max);
 }
 
+// Set while the window tree is searched: other programs' windows come and go meanwhile (Wine
+// makes and drops several of its own as a program starts), and one gone between two calls
+// of the search is no fault.
+bool searching = false;
+
 // A request that fails (a window gone between two calls, say) is reported to the test
 // rather than ending the test program, which is Xlib's default.
 int report_x_error(Display *d, XErrorEvent *e)
 {
+    if (searching && e->error_code == BadWindow) return 0;
     char text[256];
     XGetErrorText(d, e->error_code, text, sizeof text);
     ADD_FAILURE() << "X error: " << text << " (request " << static_cast<int>(e->request_code) << ")";
@@ -192,7 +198,12 @@ bool WaterProcess::find_window(double timeout_s)
     }
     wait_until(
         [&] {
-            if (!window_) window_ = find_titled(display_, DefaultRootWindow(display_), pid_, 2);
+            if (!window_) {
+                searching = true;
+                window_ = find_titled(display_, DefaultRootWindow(display_), pid_, 2);
+                XSync(display_, False);
+                searching = false;
+            }
             return window_ || !running();
         },
         timeout_s);

@@ -1,0 +1,8 @@
+// The zip as a Windows user gets it.
+#include "wine.h"
+
+namespace {
+
+TEST(Zip, Placeholder) {}
+
+}  // namespace
