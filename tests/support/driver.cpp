@@ -66,7 +66,8 @@ bool titled(Display *d, Window w)
 }
 
 // Depth-first over the tree below root: with no window manager the program's window is a
-// child of the root, under one a grandchild; either way it carries the title itself.
+// child of the root, under one a grandchild; either way it carries the title itself. A pid
+// of -1 takes the window of any process.
 Window find_titled(Display *d, Window under, pid_t pid, int depth)
 {
     Window root, parent, *children = nullptr;
@@ -75,7 +76,7 @@ Window find_titled(Display *d, Window under, pid_t pid, int depth)
     Window found = 0;
     for (unsigned i = 0; i < count && !found; i++) {
         const long owner = window_pid(d, children[i]);
-        if (titled(d, children[i]) && (owner == -1 || owner == pid))
+        if (titled(d, children[i]) && (owner == -1 || pid == -1 || owner == pid))
             found = children[i];
         else if (depth > 0)
             found = find_titled(d, children[i], pid, depth - 1);
@@ -141,6 +142,7 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
     std::vector<std::string> env_text(env);
 
     pid_ = fork();
+    if (pid_ > 0 && !launch.window_of_child) window_owner_ = pid_;
     if (pid_ < 0) {
         ADD_FAILURE() << "fork: " << strerror(errno);
         close(err);
@@ -200,7 +202,7 @@ bool WaterProcess::find_window(double timeout_s)
         [&] {
             if (!window_) {
                 searching = true;
-                window_ = find_titled(display_, DefaultRootWindow(display_), pid_, 2);
+                window_ = find_titled(display_, DefaultRootWindow(display_), window_owner_, 2);
                 XSync(display_, False);
                 searching = false;
             }

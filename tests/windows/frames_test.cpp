@@ -151,4 +151,19 @@ TEST_F(Frames, SpaceGoesFullScreenAndBackAsOnLinux)
     expect_same({"first", "full-screen", "window"});
 }
 
+// start-water.cmd, from another folder as a double click starts it: the demo on the bundled
+// texture, the same frame as the Linux program's on data/pool.rgb, and Esc gives 0.
+TEST_F(Frames, StarterShowsTheBundledTextureAsLinuxDoes)
+{
+    {
+        WaterProcess linux_run({WATER_SOURCE_DIR "/data/pool.rgb"}, {}, {"", dir.path()});
+        linux_ = record(linux_run, {});
+    }
+    Launch starter = in_wine(dir.path());
+    starter.window_of_child = true;
+    WaterProcess exe({"cmd", "/c", windows_path(unpacked() + "/start-water.cmd")}, wine_env(), starter);
+    exe_ = record(exe, {});
+    expect_same({"pool"});
+}
+
 }  // namespace
