@@ -3,7 +3,6 @@
 // and back, and Esc.
 #include <X11/keysym.h>
 #include <cstdlib>
-#include <filesystem>
 
 #include "wine.h"
 
@@ -21,12 +20,16 @@ Rect frame_rate(const Frame &f) { return {0, f.height - 50, 320, f.height}; }
 // The frames of the two programs are the same pixel for pixel where compared (both draw
 // with Mesa's llvmpipe, Wine's opengl32 and glu32 passing to the same GL); the tolerance
 // leaves room for a rounding difference in another Mesa: at most 0.1 % of the pixels
-// compared may differ, by more than 8 levels in some channel.
-constexpr int kLevels = 8;
+// compared may differ by more than 2 levels in some channel. Under the help panel, which
+// halves the picture's brightness, a fog that ends 0.1 further off shifts 3 to 6 levels.
+constexpr int kLevels = 2;
 constexpr double kShare = 0.001;
 
-bool sky(const unsigned char *p)
+// The sky, the fog and clear colour (0.4, 0.3, 0.8), at the top of a frame that has one.
+bool shows_sky(const Frame &f)
 {
+    if (f.width <= kWidth / 2 || f.height <= 10) return false;
+    const unsigned char *p = f.at(kWidth / 2, 10);
     return std::abs(p[0] - 102) <= 3 && std::abs(p[1] - 77) <= 3 && std::abs(p[2] - 204) <= 3;
 }
 
@@ -61,8 +64,11 @@ struct Recording {
 Recording record(WaterProcess &water, const std::vector<Step> &steps)
 {
     Recording run;
-    EXPECT_TRUE(water.wait_window(60));
-    EXPECT_TRUE(wait_until([&] { return sky(water.grab().at(kWidth / 2, 10)); }, 60)) << "no first frame";
+    if (!water.wait_window(60) ||
+        !wait_until([&] { return shows_sky(water.grab()) || !water.running(); }, 60) || !water.running()) {
+        ADD_FAILURE() << "no first frame: " << water.stderr_text();
+        return run;
+    }
     run.frames.push_back(settled(water));
     for (const Step &step : steps) {
         water.key(step.key);
@@ -114,7 +120,7 @@ protected:
             const Frame &a = linux_.frames[i], &b = exe_.frames[i];
             const double share = share_differing(a, b, compared(a), kLevels, frame_rate(a));
             // A frame that fails is kept beside the test program, to be looked at.
-            const std::string kept = std::filesystem::current_path() / (std::string("failed-") + steps[i]);
+            const std::string kept = std::string(WATER_TEST_OUTPUT_DIR "/failed-") + steps[i];
             if (share > kShare) {
                 save_ppm(a, kept + "-linux.ppm");
                 save_ppm(b, kept + "-exe.ppm");

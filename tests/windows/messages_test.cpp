@@ -7,6 +7,10 @@
 #include "sgi_files.h"
 #include "wine.h"
 
+namespace sgi_files {
+void PrintTo(const Malformed &m, std::ostream *os) { *os << m.name; }
+}  // namespace sgi_files
+
 namespace {
 
 using namespace sgi_files;
