@@ -20,8 +20,8 @@ Rect frame_rate(const Frame &f) { return {0, f.height - 50, 320, f.height}; }
 // The frames of the two programs are the same pixel for pixel where compared (both draw
 // with Mesa's llvmpipe, Wine's opengl32 and glu32 passing to the same GL); the tolerance
 // leaves room for a rounding difference in another Mesa: at most 0.1 % of the pixels
-// compared may differ by more than 2 levels in some channel. Under the help panel, which
-// halves the picture's brightness, a fog that ends 0.1 further off shifts 3 to 6 levels.
+// compared may differ by more than 2 levels in some channel. (8 levels let a fog that ends
+// 0.1 further off pass under the help panel, which halves the picture's brightness.)
 constexpr int kLevels = 2;
 constexpr double kShare = 0.001;
 
