@@ -153,6 +153,18 @@ TEST(Exe, StarterPausesAfterAnError)
     EXPECT_NE(err.find("Press any key to continue"), std::string::npos) << err;
 }
 
+// DISPLAY is not taken for a display device (startup.cpp), but -display still names one, and
+// a name that is none still gets freeglut's warning: on Windows it matters.
+TEST(Exe, DisplayOptionStillWarnsOfABadDevice)
+{
+    TempDir dir;
+    WaterProcess exe(exe_args({"-display", "no-such-device"}), wine_env(), in_wine(dir.path()));
+    EXPECT_EQ(exe.wait_exit(60), 0);
+    const std::string err = lf_lines(exe.stderr_text());
+    EXPECT_NE(err.find("fgPlatformInitialize: CreateDC failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nUsage: "), std::string::npos) << err;
+}
+
 TEST(Exe, LinesEndInCrLf)
 {
     TempDir dir;
