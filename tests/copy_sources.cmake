@@ -1,5 +1,5 @@
-# Included by the reproducibility checks: the sources as they are now, the files git tracks or
-# would track, copied into another folder.
+# For a check that builds the sources somewhere else (the Windows zip's reproducibility): the
+# sources as they are now, the files git tracks or would track, copied into another folder.
 # water_copy_sources(SOURCE_DIR DESTINATION)
 function(water_copy_sources source destination)
   execute_process(COMMAND git ls-files --cached --others --exclude-standard WORKING_DIRECTORY ${source}

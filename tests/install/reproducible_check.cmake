@@ -3,8 +3,14 @@
 # without the tests, built and packed with cpack, one after the other, under another umask,
 # time zone and locale; the two .deb files must be the same bytes.
 #   cmake -DSOURCE_DIR=.. -DWORK_DIR=.. -DSOURCE_DATE_EPOCH=.. -P reproducible_check.cmake
-include(${CMAKE_CURRENT_LIST_DIR}/../copy_sources.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
+execute_process(COMMAND git ls-files --cached --others --exclude-standard WORKING_DIRECTORY ${SOURCE_DIR}
+                RESULT_VARIABLE status OUTPUT_VARIABLE files ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "git ls-files in ${SOURCE_DIR} failed, so the sources are not known: ${err}")
+endif()
+string(REGEX REPLACE "\n$" "" files "${files}")
+string(REPLACE "\n" ";" files "${files}")
 get_filename_component(cmake_dir ${CMAKE_COMMAND} DIRECTORY)
 find_program(CPACK cpack HINTS ${cmake_dir} REQUIRED)
 cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
@@ -14,7 +20,12 @@ endif()
 
 # build(DIR UMASK TZ LOCALE): the package of a fresh copy of the sources in DIR, as DIR/water.deb.
 function(build dir umask tz locale)
-  water_copy_sources(${SOURCE_DIR} ${dir}/src)
+  foreach(file IN LISTS files)
+    if(EXISTS ${SOURCE_DIR}/${file})
+      get_filename_component(parent ${dir}/src/${file} DIRECTORY)
+      file(COPY ${SOURCE_DIR}/${file} DESTINATION ${parent})
+    endif()
+  endforeach()
   set(steps
     "umask ${umask}"
     "'${CMAKE_COMMAND}' -S src -B build -DWATER_TESTS=OFF >configure.log 2>&1"
