@@ -4,8 +4,9 @@ with Windows line ends, README.txt made from its template and the keys of the pr
 README.md. The same inputs give the same bytes: every entry carries SOURCE_DATE_EPOCH's time
 (UTC), no owner, no Unix mode and no extra field, and is deflated at level 9.
    pack_zip.py --epoch SECONDS --readme README.md --output ZIP NAME=[text:]FILE...
-In the README.txt template, @VERSION@ is the version and @KEYS@ the README's "## Keys"
-section as plain text: its paragraphs as they are, its table as two columns."""
+In the README.txt template, whose first line (# ...) says what it is and is left out, @VERSION@
+is the version and @KEYS@ the README's "## Keys" section as plain text: its paragraphs
+rewrapped, its table as two columns."""
 import argparse
 import os
 import re
@@ -83,7 +84,8 @@ def main():
             with open(source[5:] if text else source, "rb") as f:
                 data = f.read()
             if name == "README.txt":
-                data = (data.decode("utf-8").replace("@VERSION@", args.version)
+                template = data.decode("utf-8").split("\n", 1)[1]
+                data = (template.replace("@VERSION@", args.version)
                         .replace("@KEYS@", keys).encode("utf-8"))
             if text:
                 data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")

@@ -145,11 +145,12 @@ TEST(Exe, StarterPausesAfterAnError)
     TempDir dir;
     const std::string path = dir.file("bad file.rgb");
     std::ofstream{path};
-    WaterProcess starter({"cmd", "/c", windows_path(unpacked() + "/start-water.cmd"), windows_path(path), "1>&2"},
-                         wine_env(), in_wine(dir.path()));
+    const std::string script = windows_path(unpacked() + "/start-water.cmd");
+    WaterProcess starter({"cmd", "/c", script, windows_path(path), "1>&2"}, wine_env(), in_wine(dir.path()));
     EXPECT_EQ(starter.wait_exit(60), 255);
     const std::string err = lf_lines(starter.stderr_text());
-    EXPECT_EQ(err.rfind(kBanner + windows_path(path) + ": truncated SGI image (header is 0 of 12 bytes)\n", 0), 0u) << err;
+    const std::string line = windows_path(path) + ": truncated SGI image (header is 0 of 12 bytes)\n";
+    EXPECT_EQ(err.rfind(kBanner + line, 0), 0u) << err;
     EXPECT_NE(err.find("Press any key to continue"), std::string::npos) << err;
 }
 

@@ -23,7 +23,8 @@ public:
     {
         ASSERT_TRUE(fs::is_regular_file(WATER_WINDOWS_ZIP))
             << WATER_WINDOWS_ZIP << " is missing: scripts/windows builds it";
-        ASSERT_TRUE(fs::is_regular_file(WATER_WINE)) << "no wine (" WATER_WINE "): scripts/deps windows installs it";
+        ASSERT_TRUE(fs::is_regular_file(WATER_WINE))
+            << "no wine (" WATER_WINE "): scripts/deps windows installs it";
         ASSERT_EQ(start_xvfb(server_), "");
         setenv("DISPLAY", server_.display.c_str(), 1);
         root_ = std::make_unique<TempDir>();
@@ -116,5 +117,6 @@ void save_ppm(const Frame &frame, const std::string &path)
 {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << frame.width << " " << frame.height << "\n255\n";
-    out.write(reinterpret_cast<const char *>(frame.rgb.data()), static_cast<std::streamsize>(frame.rgb.size()));
+    out.write(reinterpret_cast<const char *>(frame.rgb.data()),
+              static_cast<std::streamsize>(frame.rgb.size()));
 }

@@ -36,7 +36,8 @@ TEST(Zip, HoldsTheProgramTextureLicensesReadmeAndStarter)
     for (const auto &entry : fs::recursive_directory_iterator(unpacked())) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"water.exe", "start-water.cmd", "pool.rgb", "README.txt",
                                             "LICENSE.txt", "LICENSE-freeglut.txt"}));
-    EXPECT_EQ(read_file(fs::path(unpacked()) / "pool.rgb"), read_file(fs::path(WATER_SOURCE_DIR) / "data/pool.rgb"));
+    EXPECT_EQ(read_file(fs::path(unpacked()) / "pool.rgb"),
+              read_file(fs::path(WATER_SOURCE_DIR) / "data/pool.rgb"));
 }
 
 // Windows' own DLLs and the C runtime every Windows has: nothing to ship beside the exe.
@@ -47,7 +48,8 @@ TEST(Zip, ExeImportsOnlySystemDlls)
     std::istringstream lines(objdump("-p"));
     std::set<std::string> imports;
     for (std::string line; std::getline(lines, line);)
-        if (const size_t at = line.find("DLL Name: "); at != std::string::npos) imports.insert(line.substr(at + 10));
+        if (const size_t at = line.find("DLL Name: "); at != std::string::npos)
+            imports.insert(line.substr(at + 10));
     EXPECT_TRUE(imports.count("OPENGL32.dll") && imports.count("KERNEL32.dll")) << "imports not read";
     for (const std::string &dll : imports) EXPECT_TRUE(system.count(dll)) << "water.exe imports " << dll;
 }
