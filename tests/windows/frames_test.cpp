@@ -101,13 +101,13 @@ protected:
     }
 
     // The same keys to both programs on the same texture.
-    void side_by_side(const std::vector<Step> &steps)
+    void side_by_side(const std::vector<Step> &steps, const std::string &texture = "texture.rgb")
     {
         {
-            WaterProcess linux_run({"texture.rgb"}, {}, {"", dir.path()});
+            WaterProcess linux_run({texture}, {}, {"", dir.path()});
             linux_ = record(linux_run, steps);
         }
-        WaterProcess exe(exe_args({"texture.rgb"}), wine_env(), in_wine(dir.path()));
+        WaterProcess exe(exe_args({texture}), wine_env(), in_wine(dir.path()));
         exe_ = record(exe, steps);
     }
 
@@ -155,6 +155,17 @@ TEST_F(Frames, SpaceGoesFullScreenAndBackAsOnLinux)
     EXPECT_EQ(exe_.frames[2].width, kWidth);
     EXPECT_EQ(exe_.frames[2].height, kHeight);
     expect_same({"first", "full-screen", "window"});
+}
+
+// A texture of 3 MiB, verbatim, whose rows are padded: read through more than one of the
+// reader's windows of the file, into a block from the large-block path (allocateLarge).
+TEST_F(Frames, LargeTextureAsOnLinux)
+{
+    ASSERT_EQ(make_sgi(dir.file("large.rgb"), "pattern:checkerboard", 1030, 1030,
+                       "-fill red -opaque '#999999' -fill lime -opaque '#666666' -compress None"),
+              "");
+    side_by_side({}, "large.rgb");
+    expect_same({"large"});
 }
 
 // start-water.cmd, from another folder as a double click starts it: the demo on the bundled
