@@ -74,6 +74,15 @@ TEST(Zip, ExeIsStrippedAndCarriesNoTimeStamp)
     EXPECT_EQ(objdump("-h").find(".debug"), std::string::npos) << "debug sections";
 }
 
+// The hardening Windows gives a program that asks for it, the linker's default for PE:
+// address space layout randomisation (64-bit wide) and no execution from data pages.
+TEST(Zip, ExeHasAslrAndDep)
+{
+    const std::string headers = objdump("-p");
+    for (const char *flag : {"DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"})
+        EXPECT_NE(headers.find(flag), std::string::npos) << flag;
+}
+
 // Text for Notepad and cmd.exe: CR LF line ends only, and the README's keys filled in.
 TEST(Zip, TextFilesHaveWindowsLineEnds)
 {
