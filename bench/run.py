@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the five measurements and prints one table: each figure is the median of several
+"""Runs the measurements and prints one table: each figure is the median of several
 runs, set beside a reference measured in the same run, with their ratio and the target.
 Whole processes are timed from spawn to exit; runs of the things compared are interleaved,
 so that the machine's noise falls on all of them alike."""
@@ -10,19 +10,24 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
 def run_timed(cmd, env=None):
-    """Wall seconds from spawn to exit, and the child's resource usage."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = proc.communicate()
-    seconds = time.perf_counter() - start
-    if proc.returncode != 0:
-        sys.exit(f"bench: {' '.join(cmd)} failed with status {proc.returncode}: "
-                 f"{err.decode(errors='replace').strip()}")
-    return seconds, out.decode()
+    """Wall seconds from spawn to exit, and what the child wrote to standard output. Its
+    output goes through files, not pipes: Wine's own processes, started by the first
+    program they serve, keep the descriptors they inherit open long after it ends."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        status = subprocess.run(cmd, env=env, stdout=out, stderr=err).returncode
+        seconds = time.perf_counter() - start
+        out.seek(0)
+        err.seek(0)
+        if status != 0:
+            sys.exit(f"bench: {' '.join(cmd)} failed with status {status}: "
+                     f"{err.read().decode(errors='replace').strip()}")
+        return seconds, out.read().decode()
 
 
 def interleaved(commands, runs, env=None):
@@ -148,6 +153,48 @@ def memory(table, bench, files):
                   f"<= {limit / block:.2f}x (1.2 block + row buffers)", peak <= limit)
 
 
+def windows(table, bench, program, texture, build, env, runs, count):
+    """water.exe under Wine beside the Linux program, in the same Xvfb, runs taking turns: the
+    frame benchmark's build of the exe (the program's objects with frame_wrap.cpp, the shim's
+    counting put in front of GLUT by the linker) in a Wine prefix of its own, whose wineserver
+    stays up between the runs, as it does between a user's starts; and the zip's size."""
+    exe = os.path.join(build, "windows", "water_bench.exe")
+    wine = dict(env, WINEPREFIX=os.path.abspath(os.path.join(build, "bench-prefix")),
+                WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    run_timed(["wine", "wineboot", "--init"], wine)
+    # The server wineboot started goes, and a persistent one takes its place.
+    subprocess.run(["wineserver", "-k"], env=wine, check=False)
+    run_timed(["wineserver", "-p"], wine)
+    try:
+        # One start untimed, which starts Wine's own processes for the prefix.
+        run_timed(["wine", exe, texture], dict(wine, WATER_BENCH_MODE="first"))
+        fps = {"linux": [], "wine": []}
+        for _ in range(runs):
+            out = run_timed([program, texture], shimmed(bench, "program", count, env))[1]
+            fps["linux"].append(float(out.split()[0]))
+            out = run_timed(["wine", exe, texture],
+                            dict(wine, WATER_BENCH_MODE="program", WATER_BENCH_FRAMES=str(count)))[1]
+            fps["wine"].append(float(out.split()[0]))
+        med = {name: statistics.median(v) for name, v in fps.items()}
+        cost = med["linux"] / med["wine"]
+        table.add(f"6. Windows: water.exe frames under Wine ({count} frames)", f"{med['wine']:.0f} fps",
+                  f"Linux program: {med['linux']:.0f} fps", f"{cost:.2f}x the frame time",
+                  "<= 1.3x", cost <= 1.3)
+        start = interleaved({"linux": ([program, texture], shimmed(bench, "first", 1, env)),
+                             "wine": (["wine", exe, texture], dict(wine, WATER_BENCH_MODE="first"))},
+                            runs)
+        table.add("6. Windows: start-up to first frame under Wine", ms(start["wine"]),
+                  f"Linux program: {ms(start['linux'])}", f"{start['wine'] / start['linux']:.2f}x",
+                  "(none)")
+    finally:
+        subprocess.run(["wineserver", "-k"], env=wine, check=False)
+    zips = [f for f in os.listdir(build) if f.endswith("-windows-x86_64.zip")]
+    size = os.path.getsize(os.path.join(build, zips[0]))
+    exe_size = os.path.getsize(os.path.join(build, "src", "water.exe"))
+    table.add(f"6. Windows: {zips[0]}", f"{size / 1024:.0f} KiB", f"water.exe: {exe_size / 1024:.0f} KiB",
+              f"{size / exe_size:.2f}x", "(none)")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--build", required=True, help="build directory with bench/")
@@ -156,6 +203,7 @@ def main():
     ap.add_argument("--texture", help="default texture (data/pool.rgb)")
     ap.add_argument("--runs", type=int, default=7, help="runs per figure")
     ap.add_argument("--frames", type=int, default=300, help="frames per frame-rate run")
+    ap.add_argument("--windows", help="the Windows build (build-windows) whose water.exe runs under Wine")
     args = ap.parse_args()
 
     here = os.path.dirname(os.path.abspath(__file__))
@@ -179,6 +227,8 @@ def main():
     frames(table, bench, program, texture, env, args.runs, args.frames)
     startup(table, bench, program, [(default_label, texture), (big[0][0], rle)], env, args.runs)
     memory(table, bench, big)
+    if args.windows:
+        windows(table, bench, program, os.path.abspath(texture), args.windows, env, args.runs, args.frames)
 
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     table.print(f"water benchmarks, {when}, {os.cpu_count()} cores (nproc {len(os.sched_getaffinity(0))}), "

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
+
+#include "image/system.h"
 
 namespace {
 
@@ -105,17 +106,14 @@ void interleaveRow(const unsigned char *const *channels, unsigned sizeZ, unsigne
 }
 
 // The padding is skipped by the interleave, never written, and must not read as garbage. A
-// large block is laid on huge pages where the kernel offers them: taking a fresh block page
-// by page costs about as much as decoding into it.
+// large block comes from the system's layer, on huge pages where it gives them.
 unsigned char *allocateBlock(size_t rows, size_t stride, size_t used)
 {
-    constexpr size_t kHugePage = size_t(2) << 20;
+    constexpr size_t kLarge = size_t(2) << 20;
     const size_t bytes = rows * stride;
-    if (bytes < kHugePage) return static_cast<unsigned char *>(calloc(rows, stride));
-    auto *block = static_cast<unsigned char *>(
-        aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage));
+    if (bytes < kLarge) return static_cast<unsigned char *>(calloc(rows, stride));
+    unsigned char *block = allocateLarge(bytes);
     if (!block) return nullptr;
-    madvise(block, bytes, MADV_HUGEPAGE);
     if (used != stride)
         for (size_t y = 0; y < rows; y++) memset(block + y * stride + used, 0, stride - used);
     return block;

@@ -9,10 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "image/block.h"
+#include "image/system.h"
 
 #ifdef WATER_IMAGE_RECOVERABLE
 #include "image/image_recoverable.h"
@@ -152,9 +151,8 @@ uint32_t swap32(uint32_t v)
 // Reads exactly n bytes at pos straight from the file.
 void readDirect(Image *image, uint64_t pos, size_t n, unsigned char *dst)
 {
-    const int fd = fileno(image->file);
     while (n > 0) {
-        ssize_t got = pread(fd, dst, n, static_cast<off_t>(pos));
+        const long long got = readFileAt(image->file, dst, n, pos);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) fail(image->path, "read error at byte %llu: %s",
                           static_cast<unsigned long long>(pos), strerror(errno));
@@ -215,15 +213,17 @@ Image *ImageOpen(const char *fileName)
     openImage = image;
     image->path = fileName;
 
-    image->file = fopen(fileName, "rb");
+    // A directory is named as one whether the system opens it or refuses to.
+    image->file = openFile(fileName);
+    if (!image->file && errno == EISDIR) fail(fileName, "is a directory, not an SGI image");
     if (!image->file) {
         perror(fileName);
         fatal();
     }
-    struct stat st;
-    if (fstat(fileno(image->file), &st) != 0) fail(fileName, "cannot examine: %s", strerror(errno));
-    if (S_ISDIR(st.st_mode)) fail(fileName, "is a directory, not an SGI image");
-    image->fileSize = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    bool directory = false;
+    if (!examineFile(image->file, &image->fileSize, &directory))
+        fail(fileName, "cannot examine: %s", strerror(errno));
+    if (directory) fail(fileName, "is a directory, not an SGI image");
     if (image->fileSize < kFieldBytes)
         fail(fileName, "truncated SGI image (header is %llu of 12 bytes)",
              static_cast<unsigned long long>(image->fileSize));
@@ -315,7 +315,8 @@ Image *ImageOpen(const char *fileName)
                  y, z, static_cast<unsigned long long>(end),
                  static_cast<unsigned long long>(image->fileSize));
         if (image->rowSize[e] > bufferBytes)
-            badRow(fileName, y, z, "is %u bytes, more than %zu", image->rowSize[e], bufferBytes);
+            badRow(fileName, y, z, "is %u bytes, more than %llu", image->rowSize[e],
+                   static_cast<unsigned long long>(bufferBytes));
     }
     return image;
 }
@@ -338,8 +339,8 @@ void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *o
         if (inEnd - in < kBytes) {
             if (in == inEnd && out == outEnd) return;
             if (in == inEnd)
-                badRow(image->path, y, z, "ends after %td of %u samples", out - outStart,
-                       image->sizeX);
+                badRow(image->path, y, z, "ends after %lld of %u samples",
+                       static_cast<long long>(out - outStart), image->sizeX);
             endsInsidePacket(image->path, y, z);
         }
         const unsigned control = kBytes == 1 ? in[0] : (in[hi] << 8 | in[lo]);

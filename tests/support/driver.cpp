@@ -66,7 +66,8 @@ bool titled(Display *d, Window w)
 }
 
 // Depth-first over the tree below root: with no window manager the program's window is a
-// child of the root, under one a grandchild; either way it carries the title itself.
+// child of the root, under one a grandchild; either way it carries the title itself. A pid
+// of -1 takes the window of any process.
 Window find_titled(Display *d, Window under, pid_t pid, int depth)
 {
     Window root, parent, *children = nullptr;
@@ -75,7 +76,7 @@ Window find_titled(Display *d, Window under, pid_t pid, int depth)
     Window found = 0;
     for (unsigned i = 0; i < count && !found; i++) {
         const long owner = window_pid(d, children[i]);
-        if (titled(d, children[i]) && (owner == -1 || owner == pid))
+        if (titled(d, children[i]) && (owner == -1 || pid == -1 || owner == pid))
             found = children[i];
         else if (depth > 0)
             found = find_titled(d, children[i], pid, depth - 1);
@@ -94,10 +95,16 @@ unsigned char channel(unsigned long pixel, unsigned long mask)
     return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / max);
 }
 
+// Set while the window tree is searched: other programs' windows come and go meanwhile (Wine
+// makes and drops several of its own as a program starts), and one gone between two calls
+// of the search is no fault.
+bool searching = false;
+
 // A request that fails (a window gone between two calls, say) is reported to the test
 // rather than ending the test program, which is Xlib's default.
 int report_x_error(Display *d, XErrorEvent *e)
 {
+    if (searching && e->error_code == BadWindow) return 0;
     char text[256];
     XGetErrorText(d, e->error_code, text, sizeof text);
     ADD_FAILURE() << "X error: " << text << " (request " << static_cast<int>(e->request_code) << ")";
@@ -135,6 +142,7 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
     std::vector<std::string> env_text(env);
 
     pid_ = fork();
+    if (pid_ > 0 && !launch.window_of_child) window_owner_ = pid_;
     if (pid_ < 0) {
         ADD_FAILURE() << "fork: " << strerror(errno);
         close(err);
@@ -192,7 +200,12 @@ bool WaterProcess::find_window(double timeout_s)
     }
     wait_until(
         [&] {
-            if (!window_) window_ = find_titled(display_, DefaultRootWindow(display_), pid_, 2);
+            if (!window_) {
+                searching = true;
+                window_ = find_titled(display_, DefaultRootWindow(display_), window_owner_, 2);
+                XSync(display_, False);
+                searching = false;
+            }
             return window_ || !running();
         },
         timeout_s);

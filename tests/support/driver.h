@@ -42,10 +42,12 @@ constexpr int kKilledBySignal = -1;
 constexpr int kTimedOut = -2;
 
 // Where a run starts: the program (default WATER_BINARY, the build's own) and the working
-// folder (default the test's own).
+// folder (default the test's own). A program that starts the demo as a process of its own (a
+// script) sets window_of_child: the window it waits for is then any process's.
 struct Launch {
     std::string program;
     std::string dir;
+    bool window_of_child = false;
 };
 
 // One run of the program. The constructor starts it (argv[0] is its path) with the given
@@ -92,6 +94,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    pid_t window_owner_ = -1;  // what _NET_WM_PID must be; -1: any process
     int status_ = 0;
     bool reaped_ = false;
     std::string err_path_;

@@ -1,0 +1,186 @@
+// water.exe's window under Wine beside this build's Linux program's, one after the other in
+// the same Xvfb: the first frame on a test texture, the frames after h, t and f, full screen
+// and back, and Esc.
+#include <X11/keysym.h>
+#include <cstdlib>
+
+#include "wine.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;  // the test's Xvfb
+// With no window manager the Linux window has a row and a column off the screen, the first
+// ones in a window, the last ones in full screen; the frame-rate text (bottom left,
+// rewritten every 50 frames) differs from run to run. The frame's outer pixels and the text
+// are left out of every comparison.
+Rect compared(const Frame &f) { return {1, 1, f.width - 1, f.height - 1}; }
+Rect frame_rate(const Frame &f) { return {0, f.height - 50, 320, f.height}; }
+
+// The frames of the two programs are the same pixel for pixel where compared (both draw
+// with Mesa's llvmpipe, Wine's opengl32 and glu32 passing to the same GL); the tolerance
+// leaves room for a rounding difference in another Mesa: at most 0.1 % of the pixels
+// compared may differ by more than 2 levels in some channel. (8 levels let a fog that ends
+// 0.1 further off pass under the help panel, which halves the picture's brightness.)
+constexpr int kLevels = 2;
+constexpr double kShare = 0.001;
+
+// The sky, the fog and clear colour (0.4, 0.3, 0.8), at the top of a frame that has one.
+bool shows_sky(const Frame &f)
+{
+    if (f.width <= kWidth / 2 || f.height <= 10) return false;
+    const unsigned char *p = f.at(kWidth / 2, 10);
+    return std::abs(p[0] - 102) <= 3 && std::abs(p[1] - 77) <= 3 && std::abs(p[2] - 204) <= 3;
+}
+
+// The frame once two grabs in a row agree outside the frame-rate text.
+Frame settled(WaterProcess &water)
+{
+    Frame last = water.grab(), now;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            now = water.grab();
+            const bool same = share_differing(last, now, compared(now), 0, frame_rate(now)) == 0;
+            last = now;
+            return same;
+        },
+        30));
+    return now;
+}
+
+// A key and the window size it leaves.
+struct Step {
+    XKeySym key;
+    int width = kWidth, height = kHeight;
+};
+
+// One run of a program: the first frame, then the frame after each step, then Esc.
+struct Recording {
+    std::vector<Frame> frames;
+    int status = -1;
+    std::string err;
+};
+
+Recording record(WaterProcess &water, const std::vector<Step> &steps)
+{
+    Recording run;
+    if (!water.wait_window(60) ||
+        !wait_until([&] { return shows_sky(water.grab()) || !water.running(); }, 60) || !water.running()) {
+        ADD_FAILURE() << "no first frame: " << water.stderr_text();
+        return run;
+    }
+    run.frames.push_back(settled(water));
+    for (const Step &step : steps) {
+        water.key(step.key);
+        const Frame before = run.frames.back();
+        // The size first (Wine passes through others on the way to full screen), then a
+        // picture of its own.
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const Frame now = water.grab();
+                return now.width == step.width && now.height == step.height &&
+                       share_differing(before, now, compared(now), 0, frame_rate(now)) > 0.01;
+            },
+            30))
+            << "key " << step.key << " did not change the frame";
+        run.frames.push_back(settled(water));
+    }
+    water.key(XK_Escape);
+    run.status = water.wait_exit();
+    run.err = water.stderr_text();
+    return run;
+}
+
+class Frames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(make_sgi(dir.file("texture.rgb"), "pattern:checkerboard", 120, 120,
+                           "-fill red -opaque '#999999' -fill lime -opaque '#666666' -compress RLE"),
+                  "");
+    }
+
+    // The same keys to both programs on the same texture.
+    void side_by_side(const std::vector<Step> &steps, const std::string &texture = "texture.rgb")
+    {
+        {
+            WaterProcess linux_run({texture}, {}, {"", dir.path()});
+            linux_ = record(linux_run, steps);
+        }
+        WaterProcess exe(exe_args({texture}), wine_env(), in_wine(dir.path()));
+        exe_ = record(exe, steps);
+    }
+
+    // Every frame of the exe against the Linux frame of the same step, and the exit.
+    void expect_same(const std::vector<const char *> &steps)
+    {
+        ASSERT_EQ(linux_.frames.size(), steps.size());
+        ASSERT_EQ(exe_.frames.size(), steps.size());
+        for (size_t i = 0; i < steps.size(); i++) {
+            const Frame &a = linux_.frames[i], &b = exe_.frames[i];
+            const double share = share_differing(a, b, compared(a), kLevels, frame_rate(a));
+            // A frame that fails is kept beside the test program, to be looked at.
+            const std::string kept = std::string(WATER_TEST_OUTPUT_DIR "/failed-") + steps[i];
+            if (share > kShare) {
+                save_ppm(a, kept + "-linux.ppm");
+                save_ppm(b, kept + "-exe.ppm");
+            }
+            EXPECT_LE(share, kShare) << steps[i] << ": " << share << " of the pixels differ ("
+                                     << b.width << " x " << b.height << " against " << a.width
+                                     << " x " << a.height << "); frames in " << kept << "-*.ppm";
+        }
+        EXPECT_EQ(exe_.status, 0);
+        EXPECT_EQ(linux_.status, 0);
+        EXPECT_EQ(lf_lines(exe_.err), kBanner);
+    }
+
+    TempDir dir;
+    Recording linux_, exe_;
+};
+
+TEST_F(Frames, FirstFrameAndTheFramesAfterHTFAsOnLinux)
+{
+    side_by_side({{XK_h}, {XK_t}, {XK_f}});
+    expect_same({"first", "h", "t", "f"});
+}
+
+// Space fills the screen and the picture follows the window; a second Space brings back the
+// 640 x 480 window.
+TEST_F(Frames, SpaceGoesFullScreenAndBackAsOnLinux)
+{
+    side_by_side({{XK_space, kScreenWidth, kScreenHeight}, {XK_space}});
+    ASSERT_EQ(exe_.frames.size(), 3u);
+    EXPECT_EQ(exe_.frames[1].width, kScreenWidth);
+    EXPECT_EQ(exe_.frames[1].height, kScreenHeight);
+    EXPECT_EQ(exe_.frames[2].width, kWidth);
+    EXPECT_EQ(exe_.frames[2].height, kHeight);
+    expect_same({"first", "full-screen", "window"});
+}
+
+// A texture of 3 MiB, verbatim, whose rows are padded: read through more than one of the
+// reader's windows of the file, into a block from the large-block path (allocateLarge).
+TEST_F(Frames, LargeTextureAsOnLinux)
+{
+    ASSERT_EQ(make_sgi(dir.file("large.rgb"), "pattern:checkerboard", 1030, 1030,
+                       "-fill red -opaque '#999999' -fill lime -opaque '#666666' -compress None"),
+              "");
+    side_by_side({}, "large.rgb");
+    expect_same({"large"});
+}
+
+// start-water.cmd, from another folder as a double click starts it: the demo on the bundled
+// texture, the same frame as the Linux program's on data/pool.rgb, and Esc gives 0.
+TEST_F(Frames, StarterShowsTheBundledTextureAsLinuxDoes)
+{
+    {
+        WaterProcess linux_run({WATER_SOURCE_DIR "/data/pool.rgb"}, {}, {"", dir.path()});
+        linux_ = record(linux_run, {});
+    }
+    Launch starter = in_wine(dir.path());
+    starter.window_of_child = true;
+    WaterProcess exe({"cmd", "/c", windows_path(unpacked() + "/start-water.cmd")}, wine_env(), starter);
+    exe_ = record(exe, {});
+    expect_same({"pool"});
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// water.exe under Wine beside this build's Linux program, on the same command lines and the
+// same files: the same standard error, line ends aside, and the same exit status.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "sgi_files.h"
+#include "wine.h"
+
+namespace sgi_files {
+void PrintTo(const Malformed &m, std::ostream *os) { *os << m.name; }
+}  // namespace sgi_files
+
+namespace {
+
+using namespace sgi_files;
+
+struct Run {
+    int status;
+    std::string err;
+};
+
+// Both programs in dir with args; the exe's text with its line ends made LF and, in a usage
+// line, its argv[0] (the Windows path Wine gives it) in place of the Linux one.
+std::pair<Run, Run> both(const std::string &dir, const std::vector<std::string> &args)
+{
+    WaterProcess linux_run(args, {}, {"", dir});
+    const Run linux_side{linux_run.wait_exit(), linux_run.stderr_text()};
+    WaterProcess exe(exe_args(args), wine_env(), in_wine(dir));
+    Run exe_side{exe.wait_exit(60), lf_lines(exe.stderr_text())};
+    const std::string usage = "Usage: " + windows_path(unpacked() + "/water.exe") + " ";
+    if (const size_t at = exe_side.err.find(usage); at != std::string::npos)
+        exe_side.err.replace(at, usage.size(), std::string("Usage: ") + WATER_BINARY + " ");
+    return {linux_side, exe_side};
+}
+
+void write(const std::string &path, const Bytes &bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The exe's lines end in CR LF, as text-mode output does on Windows, and nowhere else.
+void expect_crlf_only(const std::string &dir, const std::vector<std::string> &args)
+{
+    WaterProcess exe(exe_args(args), wine_env(), in_wine(dir));
+    exe.wait_exit(60);
+    const std::string err = exe.stderr_text();
+    size_t lines = 0;
+    for (size_t i = 0; i < err.size(); i++)
+        if (err[i] == '\n') {
+            lines++;
+            EXPECT_TRUE(i > 0 && err[i - 1] == '\r') << "a line without CR: " << err;
+        }
+    EXPECT_EQ(lf_lines(err).find('\r'), std::string::npos) << err;
+    EXPECT_EQ(lines, 2u) << err;
+}
+
+struct CommandLine {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+};
+void PrintTo(const CommandLine &c, std::ostream *os) { *os << c.name; }
+
+class CommandLines : public ::testing::TestWithParam<CommandLine> {};
+
+// No argument, or two: the banner, the usage line with the program's own path, status 0;
+// a path that is missing or a folder: its line and 255. GLUT's options are taken out first.
+TEST_P(CommandLines, SameTextAndStatusAsLinux)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("folder.rgb"));
+    const auto [linux_side, exe_side] = both(dir.path(), GetParam().args);
+    EXPECT_EQ(linux_side.status, GetParam().status) << linux_side.err;
+    EXPECT_EQ(exe_side.status, linux_side.status) << exe_side.err;
+    EXPECT_EQ(exe_side.err, linux_side.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exe, CommandLines,
+    ::testing::Values(CommandLine{"NoArgument", {}, 0}, CommandLine{"TwoArguments", {"a.rgb", "b.rgb"}, 0},
+                      CommandLine{"OnlyGeometry", {"-geometry", "320x200+0+0"}, 0},
+                      CommandLine{"Missing", {"missing.rgb"}, 255},
+                      CommandLine{"Folder", {"folder.rgb"}, 255}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class MalformedFiles : public ::testing::TestWithParam<Malformed> {};
+
+// Every malformed file of the reader's table: the Linux line and 255.
+TEST_P(MalformedFiles, SameLineAndStatusAsLinux)
+{
+    TempDir dir;
+    write(dir.file("bad.rgb"), GetParam().bytes());
+    const auto [linux_side, exe_side] = both(dir.path(), {"bad.rgb"});
+    EXPECT_EQ(linux_side.err, kBanner + "bad.rgb: " + GetParam().message + "\n");
+    EXPECT_EQ(exe_side.err, linux_side.err);
+    EXPECT_EQ(linux_side.status, 255);
+    EXPECT_EQ(exe_side.status, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exe, MalformedFiles, ::testing::ValuesIn(kMalformed),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A file written by ImageMagick, cut in the middle of its rows.
+TEST(Exe, TruncatedImageMagickFileGivesTheLinuxLine)
+{
+    TempDir dir;
+    ASSERT_EQ(make_sgi(dir.file("full.rgb"), "pattern:checkerboard", 120, 120), "");
+    std::ifstream in(dir.file("full.rgb"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(dir.file("cut.rgb"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const auto [linux_side, exe_side] = both(dir.path(), {"cut.rgb"});
+    EXPECT_EQ(linux_side.err.rfind(kBanner + "cut.rgb: truncated SGI image (", 0), 0u) << linux_side.err;
+    EXPECT_EQ(exe_side.err, linux_side.err);
+    EXPECT_EQ(exe_side.status, 255);
+}
+
+// 47000 x 47000 grey, every row the same valid encoded row: a block of 2.2 GB, refused from
+// its header and tables on both systems before anything that size is allocated.
+TEST(Exe, ImageTooLargeForATextureIsRefusedAsOnLinux)
+{
+    constexpr uint32_t kSide = 47000;
+    Bytes row;
+    for (uint32_t x = 0; x < kSide; x += 100) row.insert(row.end(), {0x64, 0x80});
+    row.push_back(0);
+    const uint32_t tablesEnd = 512 + 8 * kSide;
+    TempDir dir;
+    write(dir.file("huge.rgb"),
+          encodedWithTables(Order::Big, 1, kSide, kSide, 1, std::vector<uint32_t>(kSide, tablesEnd),
+                            std::vector<uint32_t>(kSide, static_cast<uint32_t>(row.size())), row));
+    const auto [linux_side, exe_side] = both(dir.path(), {"huge.rgb"});
+    EXPECT_EQ(linux_side.err, kBanner +
+                                  "huge.rgb: image too large for a texture (47000 x 47000 x 1: "
+                                  "2209000000 bytes; the mipmap builder takes less than 2147483648)\n");
+    EXPECT_EQ(exe_side.err, linux_side.err);
+    EXPECT_EQ(exe_side.status, 255);
+}
+
+// Dropped onto start-water.cmd, a file the demo refuses: its line, then pause's prompt, so
+// that the console window stays open to show it. The script's output is sent to standard
+// error, beside the program's.
+TEST(Exe, StarterPausesAfterAnError)
+{
+    TempDir dir;
+    const std::string path = dir.file("bad file.rgb");
+    std::ofstream{path};
+    const std::string script = windows_path(unpacked() + "/start-water.cmd");
+    WaterProcess starter({"cmd", "/c", script, windows_path(path), "1>&2"}, wine_env(), in_wine(dir.path()));
+    EXPECT_EQ(starter.wait_exit(60), 255);
+    const std::string err = lf_lines(starter.stderr_text());
+    const std::string line = windows_path(path) + ": truncated SGI image (header is 0 of 12 bytes)\n";
+    EXPECT_EQ(err.rfind(kBanner + line, 0), 0u) << err;
+    EXPECT_NE(err.find("Press any key to continue"), std::string::npos) << err;
+}
+
+// DISPLAY is not taken for a display device (startup.cpp), but -display still names one, and
+// a name that is none still gets freeglut's warning: on Windows it matters.
+TEST(Exe, DisplayOptionStillWarnsOfABadDevice)
+{
+    TempDir dir;
+    WaterProcess exe(exe_args({"-display", "no-such-device"}), wine_env(), in_wine(dir.path()));
+    EXPECT_EQ(exe.wait_exit(60), 0);
+    const std::string err = lf_lines(exe.stderr_text());
+    EXPECT_NE(err.find("fgPlatformInitialize: CreateDC failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nUsage: "), std::string::npos) << err;
+}
+
+TEST(Exe, LinesEndInCrLf)
+{
+    TempDir dir;
+    expect_crlf_only(dir.path(), {});
+    expect_crlf_only(dir.path(), {"missing.rgb"});
+}
+
+}  // namespace

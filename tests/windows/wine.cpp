@@ -1,0 +1,122 @@
+// The Wine tests' environment: a private Xvfb, the zip unpacked and a private Wine prefix made
+// for the test program, its wineserver ended with it; runs of water.exe and frame measures.
+#include "wine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "xvfb.h"
+
+#ifndef WATER_WINE
+#error "WATER_WINE, WATER_WINESERVER, WATER_WINDOWS_ZIP and WATER_CMAKE must be defined"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::is_regular_file(WATER_WINDOWS_ZIP))
+            << WATER_WINDOWS_ZIP << " is missing: scripts/windows builds it";
+        ASSERT_TRUE(fs::is_regular_file(WATER_WINE))
+            << "no wine (" WATER_WINE "): scripts/deps windows installs it";
+        ASSERT_EQ(start_xvfb(server_), "");
+        setenv("DISPLAY", server_.display.c_str(), 1);
+        root_ = std::make_unique<TempDir>();
+        unpacked_ = root_->file("zip");
+        prefix_ = root_->file("prefix");
+        fs::create_directories(unpacked_);
+
+        WaterProcess unzip({"-E", "tar", "xf", WATER_WINDOWS_ZIP}, {}, {WATER_CMAKE, unpacked_});
+        ASSERT_EQ(unzip.wait_exit(60), 0) << unzip.stderr_text();
+        // A new prefix takes seconds to make; the runs after it start well under one.
+        WaterProcess boot({"wineboot", "--init"}, wine_env(), {WATER_WINE, root_->path()});
+        ASSERT_EQ(boot.wait_exit(300), 0) << boot.stderr_text();
+    }
+
+    void TearDown() override
+    {
+        if (root_) {
+            WaterProcess stop({"-k"}, wine_env(), {WATER_WINESERVER, root_->path()});
+            stop.wait_exit(60);
+        }
+        stop_xvfb(server_);
+        root_.reset();
+    }
+
+    std::unique_ptr<TempDir> root_;
+    std::string unpacked_, prefix_;
+
+private:
+    Xvfb server_;
+};
+
+WineEnvironment *const wine =
+    static_cast<WineEnvironment *>(::testing::AddGlobalTestEnvironment(new WineEnvironment));
+
+}  // namespace
+
+const std::string &unpacked() { return wine->unpacked_; }
+
+std::string windows_path(const std::string &unix_path)
+{
+    std::string path = "Z:" + fs::absolute(unix_path).lexically_normal().string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::vector<std::string> exe_args(const std::vector<std::string> &args)
+{
+    std::vector<std::string> all{unpacked() + "/water.exe"};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+// Wine says nothing of its own (WINEDEBUG); the prefix gets no Mono or Gecko, which would be
+// fetched, and no menu entries in the user's desktop.
+std::vector<std::string> wine_env()
+{
+    return {"WINEPREFIX=" + wine->prefix_, "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"};
+}
+
+Launch in_wine(const std::string &dir) { return {WATER_WINE, dir}; }
+
+std::string lf_lines(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+double share_differing(const Frame &a, const Frame &b, Rect r, int levels, Rect hole)
+{
+    if (a.width != b.width || a.height != b.height) return 1;
+    long differ = 0, all = 0;
+    for (int y = r.y0; y < r.y1; y++)
+        for (int x = r.x0; x < r.x1; x++) {
+            if (x >= hole.x0 && x < hole.x1 && y >= hole.y0 && y < hole.y1) continue;
+            all++;
+            const unsigned char *p = a.at(x, y), *q = b.at(x, y);
+            for (int c = 0; c < 3; c++)
+                if (std::abs(p[c] - q[c]) > levels) {
+                    differ++;
+                    break;
+                }
+        }
+    return all ? static_cast<double>(differ) / all : 0;
+}
+
+void save_ppm(const Frame &frame, const std::string &path)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << frame.width << " " << frame.height << "\n255\n";
+    out.write(reinterpret_cast<const char *>(frame.rgb.data()),
+              static_cast<std::streamsize>(frame.rgb.size()));
+}
