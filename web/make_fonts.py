@@ -1,10 +1,17 @@
 #!/usr/bin/env python3
-"""Makes the browser layer's bitmap fonts at build time: reads X bitmap fonts in BDF (as
-pcf2bdf writes them from the packaged 75 dpi fonts) and writes a C++ source with one
-WaterBitmapFont per font, each glyph as glBitmap takes it (rows bottom first, the leftmost
-pixel in the high bit) with its origin and advance.
-    make_fonts.py OUT.cpp NAME=FILE.bdf...
-NAME is the C++ name after water_font_ (helvetica_18, for example). Standard library only."""
+"""Makes the browser layer's bitmap fonts at build time from X's 75 dpi bitmap fonts in BDF
+(as pcf2bdf writes them from the packaged ISO 10646 fonts), laid out as the desktop's GLUT
+fonts have them, and writes a C++ source with one WaterBitmapFont per font: each glyph as
+glBitmap takes it (rows bottom first, the leftmost pixel in the high bit), its origin and its
+advance.
+    make_fonts.py OUT.cpp NAME=FILE.bdf...      NAME: the C++ name after water_font_
+    make_fonts.py --table NAME=FILE.bdf...      the glyphs as text, one line per code:
+                                                NAME CODE ADVANCE X,Y... (lit pixels)
+The desktop's fonts are the Latin-1 codes of these fonts, with three differences: 0x27, 0x2D
+and 0x60 are the right quote, the minus and the left quote (as X's fonts had them when GLUT's
+fonts were drawn from them); a glyph is cut to its advance (no pixel left of the origin or
+at or past the advance); and a code the font has no glyph for draws nothing and advances as
+a space. Standard library only."""
 import sys
 
 
@@ -13,8 +20,8 @@ def fail(path, line, what):
 
 
 def read_bdf(path):
-    """The font's name and its glyphs by code 0..255: (width, height, xorig, yorig, advance,
-    rows top first as integers of the BDF's padded width)."""
+    """The font's name and its glyphs by code point: dicts of the BBX (w, h, x, y), the
+    advance and the bitmap rows, top first, as (integer, bits) of the BDF's padded width."""
     with open(path, encoding="latin-1") as f:
         lines = f.read().splitlines()
     name, glyphs, glyph, rows = None, {}, None, None
@@ -28,8 +35,7 @@ def read_bdf(path):
                 if len(rows) != glyph["h"]:
                     fail(path, number, f"{len(rows)} bitmap rows, BBX says {glyph['h']}")
                 glyph["rows"] = rows
-                if 0 <= glyph["code"] <= 255:
-                    glyphs[glyph["code"]] = glyph
+                glyphs[glyph["code"]] = glyph
                 glyph, rows = None, None
             else:
                 try:
@@ -56,49 +62,93 @@ def read_bdf(path):
     return name, glyphs
 
 
-def glyph_bytes(g):
-    """The glyph's rows bottom first, (width + 7) / 8 bytes each, leftmost pixel high."""
-    stride = (g["w"] + 7) // 8
-    out = []
-    for value, bits in reversed(g["rows"]):
-        # The BDF row holds the glyph's pixels from its left; keep the first w of them.
-        pixels = value >> (bits - g["w"]) if bits >= g["w"] else value << (g["w"] - bits)
-        pixels <<= stride * 8 - g["w"]
-        out.extend(pixels.to_bytes(stride, "big"))
+# Latin-1 codes that take another glyph of the font than their own code point's.
+SUBSTITUTES = {0x27: 0x2019, 0x2D: 0x2212, 0x60: 0x2018}
+
+
+def lit_pixels(g):
+    """The glyph's lit pixels as (x, y) from the origin, y up."""
+    out = set()
+    for r, (value, bits) in enumerate(g["rows"]):
+        for c in range(g["w"]):
+            if value >> (bits - 1 - c) & 1:
+                out.add((g["x"] + c, g["y"] + g["h"] - 1 - r))
     return out
 
 
+def desktop_glyphs(glyphs):
+    """Codes 1..255 as GLUT draws them: (advance, lit pixels cut to the advance)."""
+    space = glyphs[0x20]["adv"]
+    out = {}
+    for code in range(1, 256):
+        g = glyphs.get(SUBSTITUTES.get(code, code))
+        if g is None:
+            out[code] = (space, set())
+            continue
+        out[code] = (g["adv"], {(x, y) for x, y in lit_pixels(g) if 0 <= x < g["adv"]})
+    return out
+
+
+def glyph_record(advance, pixels):
+    """(width, height, xorig, yorig, advance, bytes): the cut glyph in glBitmap's layout,
+    its box from the origin column to the advance and over its lit rows."""
+    if not pixels:
+        return 0, 0, 0, 0, advance, []
+    y0 = min(y for _, y in pixels)
+    height = max(y for _, y in pixels) - y0 + 1
+    width = max(x for x, _ in pixels) + 1
+    stride = (width + 7) // 8
+    data = []
+    for y in range(y0, y0 + height):
+        row = bytearray(stride)
+        for x, py in pixels:
+            if py == y:
+                row[x // 8] |= 0x80 >> (x % 8)
+        data.extend(row)
+    return width, height, 0, -y0, advance, data
+
+
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    table = bool(args) and args[0] == "--table"
+    if len(args) < 2:
         sys.exit(__doc__)
-    out_path, specs = sys.argv[1], sys.argv[2:]
-    parts = ["// Made by web/make_fonts.py from X's 75 dpi bitmap fonts; not edited by hand.",
-             '#include "layer.h"', "", "namespace {",
-             "// The bits of a glyph with no pixels (a space): it only advances.",
-             "[[maybe_unused]] const unsigned char kNone[1] = {0};"]
+    out_path, specs = (None, args[1:]) if table else (args[0], args[1:])
     fonts = []
     for spec in specs:
         cname, _, path = spec.partition("=")
         if not cname.isidentifier() or not path:
             sys.exit(f"make_fonts: {spec!r} is not NAME=FILE.bdf")
         name, glyphs = read_bdf(path)
-        for code, g in sorted(glyphs.items()):
-            data = glyph_bytes(g)
-            if data:
+        if 0x20 not in glyphs:
+            sys.exit(f"make_fonts: {path}: no space glyph")
+        fonts.append((cname, name, desktop_glyphs(glyphs)))
+    if table:
+        for cname, _, glyphs in fonts:
+            for code, (advance, pixels) in glyphs.items():
+                print(cname, code, advance, *(f"{x},{y}" for x, y in sorted(pixels)))
+        return
+
+    parts = ["// Made by web/make_fonts.py from X's 75 dpi bitmap fonts; not edited by hand.",
+             '#include "layer.h"', "", "namespace {",
+             "// The bits of a glyph with no pixels (a space): it only advances.",
+             "[[maybe_unused]] const unsigned char kNone[1] = {0};"]
+    records = {}
+    for cname, _, glyphs in fonts:
+        for code, (advance, pixels) in glyphs.items():
+            record = glyph_record(advance, pixels)
+            records[cname, code] = record
+            if record[5]:
                 parts.append(f"const unsigned char k_{cname}_{code}[] = {{" +
-                             ",".join(str(b) for b in data) + "};")
-        fonts.append((cname, name, glyphs))
-    parts.append("}  // namespace")
-    parts.append("")
-    for cname, name, glyphs in fonts:
+                             ",".join(str(b) for b in record[5]) + "};")
+    parts += ["}  // namespace", ""]
+    for cname, name, _ in fonts:
         parts.append(f'extern "C" const WaterBitmapFont water_font_{cname} = {{"{name}", {{')
-        for code in range(256):
-            g = glyphs.get(code)
-            if g is None:
-                parts.append("    {0, 0, 0, 0, 0, nullptr},")
-                continue
-            bits = f"k_{cname}_{code}" if g["w"] and g["h"] else "kNone"
-            parts.append(f"    {{{g['w']}, {g['h']}, {-g['x']}, {-g['y']}, {g['adv']}, {bits}}},")
+        parts.append("    {0, 0, 0, 0, 0, nullptr},")
+        for code in range(1, 256):
+            w, h, xorig, yorig, advance, data = records[cname, code]
+            bits = f"k_{cname}_{code}" if data else "kNone"
+            parts.append(f"    {{{w}, {h}, {xorig}, {yorig}, {advance}, {bits}}},")
         parts.append("}};")
     with open(out_path, "w") as f:
         f.write("\n".join(parts) + "\n")
