@@ -48,13 +48,19 @@ struct Stack {
     int top = 0;
 };
 
-// One vertex as the shaders take it: position, colour, texture coordinates (for bitmaps the
-// position is already in normalised device coordinates and s, t address the glyph atlas).
+// One vertex as the shaders take it: position, colour (clamped to 0..1 as GL clamps it, in
+// bytes), texture coordinates (for bitmaps the position is already in normalised device
+// coordinates and s, t address the glyph atlas).
 struct Vertex {
     float x, y, z;
-    float r, g, b, a;
+    unsigned char rgba[4];
     float s, t;
 };
+
+unsigned char color_byte(float c)
+{
+    return static_cast<unsigned char>(c <= 0 ? 0 : c >= 1 ? 255 : c * 255 + 0.5f);
+}
 
 enum class Program { Surface, Bitmap };
 
@@ -67,7 +73,7 @@ struct Draw {
 struct State {
     Stack modelview, projection;
     Stack *matrices = &modelview;
-    float color[4] = {1, 1, 1, 1};
+    unsigned char color[4] = {255, 255, 255, 255};
     float texcoord[2] = {0, 0};
     GLenum shade = GL_SMOOTH;
     bool fog = false, texture = false, depth_test = false, blend = false;
@@ -79,10 +85,11 @@ struct State {
     // The raster position in window coordinates, its colour, and whether it lies in view.
     float raster[3] = {0, 0, 0};
     float raster_color[4] = {1, 1, 1, 1};
+    float color_float[4] = {1, 1, 1, 1};
     bool raster_valid = true;
 
     // Immediate mode: the primitive being built, and what is queued for WebGL.
-    bool inside = false;
+    bool inside = false, joined = false;
     GLenum mode = 0;
     size_t begin = 0;
     std::vector<Vertex> vertices;
@@ -97,6 +104,7 @@ struct Shader {
 };
 Shader surface, bitmap;
 GLuint vertex_buffer = 0;
+size_t vertex_buffer_bytes = 0;
 GLuint texture_object = 0, atlas_object = 0;
 
 // Glyph atlas: every glyph of every font, packed in rows; where a glyph lies in it.
@@ -139,7 +147,7 @@ varying float v_fog_depth;
 void main() {
     vec4 eye = u_modelview * vec4(a_position, 1.0);
     gl_Position = u_projection * eye;
-    v_color = clamp(a_color, 0.0, 1.0);
+    v_color = a_color;
     v_texcoord = a_texcoord;
     v_fog_depth = abs(eye.z);
 })";
@@ -329,7 +337,7 @@ void make_flat(size_t begin, GLenum &mode)
     auto triangle = [&](size_t a, size_t b, size_t c) {
         for (size_t i : {a, b, c}) {
             Vertex v = in[i];
-            memcpy(&v.r, &in[c].r, 4 * sizeof(float));
+            memcpy(v.rgba, in[c].rgba, sizeof v.rgba);
             gl.vertices.push_back(v);
         }
     };
@@ -344,7 +352,7 @@ void make_flat(size_t begin, GLenum &mode)
 
 void vertex(float x, float y, float z)
 {
-    gl.vertices.push_back({x, y, z, gl.color[0], gl.color[1], gl.color[2], gl.color[3],
+    gl.vertices.push_back({x, y, z, {gl.color[0], gl.color[1], gl.color[2], gl.color[3]},
                            gl.texcoord[0], gl.texcoord[1]});
 }
 
@@ -360,8 +368,8 @@ bool water_gl_start()
     for (GLuint i = 0; i < 3; i++) emscripten_glEnableVertexAttribArray(i);
     emscripten_glVertexAttribPointer(0, 3, WEBGL_FLOAT, GL_FALSE, sizeof(Vertex),
                                      reinterpret_cast<void *>(offsetof(Vertex, x)));
-    emscripten_glVertexAttribPointer(1, 4, WEBGL_FLOAT, GL_FALSE, sizeof(Vertex),
-                                     reinterpret_cast<void *>(offsetof(Vertex, r)));
+    emscripten_glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                                     reinterpret_cast<void *>(offsetof(Vertex, rgba)));
     emscripten_glVertexAttribPointer(2, 2, WEBGL_FLOAT, GL_FALSE, sizeof(Vertex),
                                      reinterpret_cast<void *>(offsetof(Vertex, s)));
     build_atlas();
@@ -382,8 +390,14 @@ bool water_gl_start()
 void water_gl_flush()
 {
     if (gl.draws.empty()) return;
-    emscripten_glBufferData(WEBGL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.vertices.size() * sizeof(Vertex)),
-                            gl.vertices.data(), WEBGL_STREAM_DRAW);
+    // The buffer keeps its storage from frame to frame; it grows only for a larger batch.
+    const size_t bytes = gl.vertices.size() * sizeof(Vertex);
+    if (bytes > vertex_buffer_bytes) {
+        vertex_buffer_bytes = bytes * 2;
+        emscripten_glBufferData(WEBGL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_buffer_bytes), nullptr,
+                                WEBGL_DYNAMIC_DRAW);
+    }
+    emscripten_glBufferSubData(WEBGL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), gl.vertices.data());
     Program current = gl.draws.front().program == Program::Surface ? Program::Bitmap : Program::Surface;
     bool surface_set = false;
     for (const Draw &d : gl.draws) {
@@ -419,12 +433,13 @@ void water_gl_bitmap(const WaterGlyph &g)
         const float s1 = static_cast<float>(spot->x + g.width) / kAtlasWidth;
         const float t0 = static_cast<float>(spot->y) / static_cast<float>(atlas_height);
         const float t1 = static_cast<float>(spot->y + g.height) / static_cast<float>(atlas_height);
-        const float *c = gl.raster_color;
+        unsigned char c[4];
+        for (int i = 0; i < 4; i++) c[i] = color_byte(gl.raster_color[i]);
         const Vertex corner[4] = {
-            {ndc_x(x0), ndc_y(y0), z, c[0], c[1], c[2], c[3], s0, t0},
-            {ndc_x(x0 + g.width), ndc_y(y0), z, c[0], c[1], c[2], c[3], s1, t0},
-            {ndc_x(x0), ndc_y(y0 + g.height), z, c[0], c[1], c[2], c[3], s0, t1},
-            {ndc_x(x0 + g.width), ndc_y(y0 + g.height), z, c[0], c[1], c[2], c[3], s1, t1},
+            {ndc_x(x0), ndc_y(y0), z, {c[0], c[1], c[2], c[3]}, s0, t0},
+            {ndc_x(x0 + g.width), ndc_y(y0), z, {c[0], c[1], c[2], c[3]}, s1, t0},
+            {ndc_x(x0), ndc_y(y0 + g.height), z, {c[0], c[1], c[2], c[3]}, s0, t1},
+            {ndc_x(x0 + g.width), ndc_y(y0 + g.height), z, {c[0], c[1], c[2], c[3]}, s1, t1},
         };
         const int first = static_cast<int>(gl.vertices.size());
         for (int i : {0, 1, 2, 2, 1, 3}) gl.vertices.push_back(corner[i]);
@@ -647,6 +662,14 @@ void glBegin(GLenum mode)
     if (mode > GL_TRIANGLE_FAN) return unsupported("glBegin", mode);
     gl.inside = true;
     gl.mode = mode;
+    // A smooth strip that follows a strip of even length joins it through two repeated
+    // vertices: the triangles between them have no area and draw nothing, and the strips
+    // keep their own windings, so the 58 strips of a frame are one WebGL draw.
+    gl.joined = mode == GL_TRIANGLE_STRIP && gl.shade == GL_SMOOTH && !gl.draws.empty() &&
+                gl.draws.back().program == Program::Surface && gl.draws.back().mode == GL_TRIANGLE_STRIP &&
+                gl.draws.back().count % 2 == 0 &&
+                static_cast<size_t>(gl.draws.back().first + gl.draws.back().count) == gl.vertices.size();
+    if (gl.joined) gl.vertices.resize(gl.vertices.size() + 2);
     gl.begin = gl.vertices.size();
 }
 
@@ -655,10 +678,21 @@ void glEnd()
     if (!gl.inside) return;
     gl.inside = false;
     GLenum mode = gl.mode;
+    const int count = static_cast<int>(gl.vertices.size() - gl.begin);
+    if (gl.joined) {
+        if (count == 0) {
+            gl.vertices.resize(gl.begin - 2);
+            return;
+        }
+        gl.vertices[gl.begin - 2] = gl.vertices[gl.begin - 3];
+        gl.vertices[gl.begin - 1] = gl.vertices[gl.begin];
+        gl.draws.back().count += 2 + count;
+        return;
+    }
     if (gl.shade == GL_FLAT && mode >= GL_TRIANGLES) make_flat(gl.begin, mode);
     const int first = static_cast<int>(gl.begin);
-    const int count = static_cast<int>(gl.vertices.size() - gl.begin);
-    if (count > 0) gl.draws.push_back({Program::Surface, mode, first, count});
+    const int n = static_cast<int>(gl.vertices.size() - gl.begin);
+    if (n > 0) gl.draws.push_back({Program::Surface, mode, first, n});
 }
 
 void glColor3d(GLdouble red, GLdouble green, GLdouble blue)
@@ -670,10 +704,15 @@ void glColor3f(GLfloat red, GLfloat green, GLfloat blue) { glColor4f(red, green,
 
 void glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 {
-    gl.color[0] = red;
-    gl.color[1] = green;
-    gl.color[2] = blue;
-    gl.color[3] = alpha;
+    // Most of the surface's vertices repeat the colour before them (full white).
+    if (red == gl.color_float[0] && green == gl.color_float[1] && blue == gl.color_float[2] &&
+        alpha == gl.color_float[3])
+        return;
+    gl.color_float[0] = red;
+    gl.color_float[1] = green;
+    gl.color_float[2] = blue;
+    gl.color_float[3] = alpha;
+    for (int i = 0; i < 4; i++) gl.color[i] = color_byte(gl.color_float[i]);
 }
 
 void glTexCoord2d(GLdouble s, GLdouble t)
@@ -718,7 +757,7 @@ void glRasterPos2i(GLint x, GLint y)
     gl.raster[0] = gl.viewport[0] + (clip[0] / w + 1) * 0.5f * gl.viewport[2];
     gl.raster[1] = gl.viewport[1] + (clip[1] / w + 1) * 0.5f * gl.viewport[3];
     gl.raster[2] = (clip[2] / w + 1) * 0.5f;
-    memcpy(gl.raster_color, gl.color, sizeof gl.raster_color);
+    memcpy(gl.raster_color, gl.color_float, sizeof gl.raster_color);
 }
 
 }  // extern "C"

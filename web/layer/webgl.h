@@ -10,7 +10,7 @@ typedef long GLintptr;
 typedef char GLchar;
 
 #define WEBGL_ARRAY_BUFFER 0x8892
-#define WEBGL_STREAM_DRAW 0x88E0
+#define WEBGL_DYNAMIC_DRAW 0x88E8
 #define WEBGL_FLOAT 0x1406
 #define WEBGL_FRAGMENT_SHADER 0x8B30
 #define WEBGL_VERTEX_SHADER 0x8B31
@@ -42,6 +42,7 @@ void emscripten_glTexImage2D(GLenum target, GLint level, GLint internalFormat, G
 void emscripten_glGenBuffers(GLsizei n, GLuint *buffers);
 void emscripten_glBindBuffer(GLenum target, GLuint buffer);
 void emscripten_glBufferData(GLenum target, GLsizeiptr size, const void *data, GLenum usage);
+void emscripten_glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void *data);
 void emscripten_glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
                                       GLsizei stride, const void *pointer);
 void emscripten_glEnableVertexAttribArray(GLuint index);
