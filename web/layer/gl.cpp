@@ -2,11 +2,12 @@
 // the matrix stacks, immediate mode, the flat and smooth shade models, linear (and exp)
 // fog, the texture's modulate environment, rectangles and bitmaps at a raster position, on
 // two small shader programs. Vertices queue in one array and go to WebGL in one upload per
-// run of unchanged state (a frame's 58 surface strips are one upload and 58 draws).
+// run of unchanged state (a frame's 58 surface strips are one upload and one draw).
 // Limits: one texture (the GL 1.1 default texture, a real texture object behind the
-// program's back); fog is computed per vertex from the eye-space depth |z|, as Mesa does;
-// bitmaps take the raster colour, untextured and unfogged; no lighting, display lists,
-// texture matrix, edge flags or quads. A call outside these limits says so on the console.
+// program's back); fog from the eye-space depth |z|, as Mesa takes it, per fragment;
+// bitmaps take the raster colour, untextured and unfogged; points, lines and triangles only
+// (no quads or polygons), no lighting, display lists, texture matrix or edge flags. A call
+// outside these limits says so once on the browser's console.
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdio>
@@ -76,7 +77,7 @@ struct State {
     unsigned char color[4] = {255, 255, 255, 255};
     float texcoord[2] = {0, 0};
     GLenum shade = GL_SMOOTH;
-    bool fog = false, texture = false, depth_test = false, blend = false;
+    bool fog = false, texture = false;
     GLint fog_mode = GL_EXP;
     float fog_density = 1, fog_start = 0, fog_end = 1;
     float fog_color[4] = {0, 0, 0, 0};
@@ -356,6 +357,18 @@ void vertex(float x, float y, float z)
                            gl.texcoord[0], gl.texcoord[1]});
 }
 
+// Fog and texturing are the shaders' to apply; the depth test and blending are WebGL's.
+void set_capability(const char *call, GLenum cap, bool on)
+{
+    water_gl_flush();
+    switch (cap) {
+    case GL_FOG: gl.fog = on; break;
+    case GL_TEXTURE_2D: gl.texture = on; break;
+    case GL_DEPTH_TEST: case GL_BLEND: on ? emscripten_glEnable(cap) : emscripten_glDisable(cap); break;
+    default: unsupported(call, cap);
+    }
+}
+
 }  // namespace
 
 bool water_gl_start()
@@ -455,29 +468,8 @@ void water_gl_bitmap(const WaterGlyph &g)
 
 extern "C" {
 
-void glEnable(GLenum cap)
-{
-    water_gl_flush();
-    switch (cap) {
-    case GL_FOG: gl.fog = true; break;
-    case GL_TEXTURE_2D: gl.texture = true; break;
-    case GL_DEPTH_TEST: gl.depth_test = true; emscripten_glEnable(cap); break;
-    case GL_BLEND: gl.blend = true; emscripten_glEnable(cap); break;
-    default: unsupported("glEnable", cap);
-    }
-}
-
-void glDisable(GLenum cap)
-{
-    water_gl_flush();
-    switch (cap) {
-    case GL_FOG: gl.fog = false; break;
-    case GL_TEXTURE_2D: gl.texture = false; break;
-    case GL_DEPTH_TEST: gl.depth_test = false; emscripten_glDisable(cap); break;
-    case GL_BLEND: gl.blend = false; emscripten_glDisable(cap); break;
-    default: unsupported("glDisable", cap);
-    }
-}
+void glEnable(GLenum cap) { set_capability("glEnable", cap, true); }
+void glDisable(GLenum cap) { set_capability("glDisable", cap, false); }
 
 void glDepthFunc(GLenum func)
 {
