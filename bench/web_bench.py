@@ -21,6 +21,10 @@ sys.path.insert(0, HERE)
 import support  # noqa: E402  (the tests' served site and browser)
 from run import Table, ms  # noqa: E402
 
+
+def us(seconds):
+    return f"{seconds * 1e6:.0f} us"
+
 # Timing put into every page before its scripts run: the first WebGL clear and the next
 # animation frame (the first frame shown), and each animation frame's callback with a
 # finish() after it, so that the GPU process's work for the frame is inside the time.
@@ -123,8 +127,8 @@ def main():
         med = {k: statistics.median(v) for k, v in costs.items()}
         for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
             ratio = med[key] / med["floor"]
-            table.add(f"8. page: one frame, idle step + draw + finish, {label}", ms(med[key]),
-                      f"58 prebuilt strips: {ms(med['floor'])}", f"{ratio:.2f}x", "<= 1.5x",
+            table.add(f"8. page: one frame, idle step + draw + finish, {label}", us(med[key]),
+                      f"58 prebuilt strips: {us(med['floor'])}", f"{ratio:.2f}x", "<= 1.5x",
                       ratio <= 1.5)
     finally:
         browser.close()

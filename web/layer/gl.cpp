@@ -93,8 +93,9 @@ struct State {
     bool inside = false, joined = false;
     GLenum mode = 0;
     size_t begin = 0;
-    std::vector<Vertex> vertices;
-    std::vector<Draw> draws;
+    std::vector<Vertex> vertices;  // this frame's, from the first
+    size_t uploaded = 0;           // how many of them the vertex buffer holds
+    std::vector<Draw> draws;       // those not yet drawn
 };
 
 State gl;
@@ -105,6 +106,8 @@ struct Shader {
 };
 Shader surface, bitmap;
 GLuint vertex_buffer = 0;
+// Vertices after which a frame's buffer starts afresh even without the frame's end.
+constexpr size_t kFrameVertices = 1 << 20;
 size_t vertex_buffer_bytes = 0;
 GLuint texture_object = 0, atlas_object = 0;
 
@@ -403,14 +406,20 @@ bool water_gl_start()
 void water_gl_flush()
 {
     if (gl.draws.empty()) return;
-    // The buffer keeps its storage from frame to frame; it grows only for a larger batch.
+    // Each flush uploads only the vertices queued since the one before, after them in the
+    // buffer: rewriting vertices that a draw of this frame still reads would make WebGL wait
+    // for that draw. The buffer grows only for a larger frame.
     const size_t bytes = gl.vertices.size() * sizeof(Vertex);
+    size_t from = gl.uploaded;
     if (bytes > vertex_buffer_bytes) {
         vertex_buffer_bytes = bytes * 2;
         emscripten_glBufferData(WEBGL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_buffer_bytes), nullptr,
                                 WEBGL_DYNAMIC_DRAW);
+        from = 0;
     }
-    emscripten_glBufferSubData(WEBGL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), gl.vertices.data());
+    emscripten_glBufferSubData(WEBGL_ARRAY_BUFFER, static_cast<GLintptr>(from * sizeof(Vertex)),
+                               static_cast<GLsizeiptr>(bytes - from * sizeof(Vertex)), gl.vertices.data() + from);
+    gl.uploaded = gl.vertices.size();
     Program current = gl.draws.front().program == Program::Surface ? Program::Bitmap : Program::Surface;
     bool surface_set = false;
     for (const Draw &d : gl.draws) {
@@ -425,7 +434,15 @@ void water_gl_flush()
         emscripten_glDrawArrays(d.mode, d.first, d.count);
     }
     gl.draws.clear();
+    // A program that never ends a frame still starts the buffer afresh now and then.
+    if (gl.vertices.size() > kFrameVertices) water_gl_frame_end();
+}
+
+void water_gl_frame_end()
+{
+    water_gl_flush();
     gl.vertices.clear();
+    gl.uploaded = 0;
 }
 
 void water_gl_bitmap(const WaterGlyph &g)

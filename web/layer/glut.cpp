@@ -83,7 +83,7 @@ void glutKeyboardFunc(void (*func)(unsigned char, int, int)) { keyboard_func = f
 void glutSpecialFunc(void (*func)(int, int, int)) { special_func = func; }
 void glutIdleFunc(void (*func)()) { idle_func = func; }
 void glutPostRedisplay() { redisplay = true; }
-void glutSwapBuffers() { water_gl_flush(); }
+void glutSwapBuffers() { water_gl_frame_end(); }
 void glutFullScreenToggle() { water_glut_full_screen_toggle(); }
 
 void glutBitmapCharacter(void *font, int character)
@@ -111,7 +111,7 @@ EMSCRIPTEN_KEEPALIVE void water_glut_frame()
     if (redisplay && display_func) {
         redisplay = false;
         display_func();
-        water_gl_flush();
+        water_gl_frame_end();
     }
     if (idle_func) idle_func();
 }

@@ -20,8 +20,10 @@ struct WaterBitmapFont {
 // Sets up the layer's WebGL objects once the context is current. False, with a line on the
 // browser's console, if WebGL refuses them.
 bool water_gl_start();
-// Draws what immediate mode and the bitmaps have queued (the frame's end, a state change).
+// Draws what immediate mode and the bitmaps have queued (before a state change).
 void water_gl_flush();
+// The frame's end (the buffer swap): draws what is queued and starts the next frame's vertices.
+void water_gl_frame_end();
 // Draws one glyph at the raster position, in the raster colour, and advances the raster.
 void water_gl_bitmap(const WaterGlyph &glyph);
 // The browser's console, once per distinct text: a call the layer cannot honour.
