@@ -169,6 +169,32 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER, "exit status 0"]),
                         browser.log())
 
+    def test_space_goes_full_screen_and_back(self):
+        browser.open(page())
+        self.assertTrue(browser.wait_running())
+        time.sleep(0.3)
+        windowed = browser.frame()
+        state = "return [document.fullscreenElement && document.fullscreenElement.id, " \
+                "canvas.width, canvas.height, innerWidth, innerHeight]".replace(
+                    "canvas.", "document.getElementById('canvas').")
+        browser.keys(" ")
+        full = support.wait_until(lambda: (lambda s: s[0] == "canvas" and s)(browser.js(state)))
+        self.assertTrue(full, "Space gives the canvas the screen")
+        self.assertEqual(full[1:3], full[3:5], "the canvas's buffer takes the screen's size")
+        time.sleep(0.3)
+        frame = browser.frame()
+        # Reshaped: the view fills the screen, and the credit line stands at its top.
+        self.assertTrue(support.is_sky(frame.getpixel((full[1] // 2, 5))))
+        top = frame.crop((0, 0, 300, 20)).getdata()
+        self.assertGreater(sum(1 for p in top if support.is_red(p)), 20,
+                           "the frame is drawn again over the whole new size")
+        browser.keys(" ")
+        self.assertTrue(support.wait_until(lambda: browser.js(state)[:3] == [None, 640, 480]))
+        time.sleep(0.3)
+        differ, red = support.compare(windowed, browser.frame(), [support.frame_rate_number_box()])
+        self.assertLess(differ, 0.005)
+        self.assertEqual(red, 0)
+
     def test_arrow_drops_make_ripples(self):
         browser.open(page())
         self.assertTrue(browser.wait_running())
