@@ -53,6 +53,11 @@ def sgi_verbatim(width, height, pixel):
     return sgi_header(width, height, 3) + bytes(planes)
 
 
+def sgi_grey(width, height, value):
+    """A verbatim one-channel file whose pixel (x, y) is value(x, y)."""
+    return sgi_header(width, height, 1) + bytes(value(x, y) for y in range(height) for x in range(width))
+
+
 def sgi_rle_shared(width, height, channels, value=128):
     """An encoded file whose every row names the same run packets: a few hundred kilobytes
     of tables that declare an image of any size."""
@@ -253,14 +258,24 @@ class DesktopRun:
         return self.window
 
     def frame(self):
-        xwd = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.desktop.env,
-                             capture_output=True, check=True).stdout
+        # A grab made while the server is busy with the window can fail; a few tries.
+        for _ in range(5):
+            grab = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.desktop.env,
+                                  capture_output=True)
+            if grab.returncode == 0:
+                break
+            time.sleep(0.2)
+        else:
+            raise RuntimeError(f"xwd cannot grab the desktop window (program status "
+                               f"{self.proc.poll()}): {grab.stderr.decode().strip()}")
+        xwd = grab.stdout
         png = subprocess.run(["/usr/bin/convert", "xwd:-", "png:-"], input=xwd,
                              capture_output=True, check=True).stdout
         return Image.open(io.BytesIO(png)).convert("RGB")
 
     def key(self, name):
-        self.xdotool("key", "--window", self.window, name)
+        # Without a window manager the window under the pointer takes the keys (XTest).
+        self.xdotool("mousemove", "--window", self.window, "320", "240", "key", name)
 
     def wait(self, timeout=30):
         """Exit status, and the lines of standard error."""

@@ -27,6 +27,8 @@ def setUpModule():
     global site, browser, desktop
     files = dict(support.bad_files())
     files["checker.rgb"] = support.sgi_verbatim(64, 64, support.checker)
+    files["odd.rgb"] = support.sgi_verbatim(100, 75, support.checker)
+    files["grey.bw"] = support.sgi_grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
     # 27000 x 27000, two channels: a pixel block of 1.46 GB, more than the page's 1 GiB.
     files["sub/oom.rgb"] = support.sgi_rle_shared(27000, 27000, 2)
     site = support.Site(os.path.join(ARGS.web_build, "site"), files)
@@ -85,6 +87,22 @@ class SideBySide(unittest.TestCase):
         self.assertEqual(browser.log(), [BANNER, "exit status 0"])
         self.assertEqual(run.wait(), (0, [BANNER]))
         self.assertFalse(browser.js("return document.getElementById('again').hidden"))
+
+    def test_textures_of_other_sizes_and_channels_as_on_the_desktop(self):
+        # GLU scales a side that is not a power of two to the nearest one (100 to 128, 75 to
+        # 64) before the mipmaps; a grey image goes up as luminance.
+        for name in ("odd.rgb", "grey.bw"):
+            with self.subTest(name):
+                browser.open(page(f"?image={name}"))
+                self.assertTrue(browser.wait_running(), browser.log())
+                browser.keys("h")
+                run = desktop.run(name, site.dir)
+                self.assertTrue(run.wait_window())
+                run.key("h")
+                time.sleep(1.0)
+                self.assertSameFrame(browser.frame(), run.frame(), name)
+                run.key("Escape")
+                self.assertEqual(run.wait(), (0, [BANNER]))
 
     def test_bad_textures_give_the_desktop_line_and_255(self):
         for name in support.bad_files():
@@ -178,9 +196,10 @@ class Page(unittest.TestCase):
                 "canvas.width, canvas.height, innerWidth, innerHeight]".replace(
                     "canvas.", "document.getElementById('canvas').")
         browser.keys(" ")
-        full = support.wait_until(lambda: (lambda s: s[0] == "canvas" and s)(browser.js(state)))
-        self.assertTrue(full, "Space gives the canvas the screen")
-        self.assertEqual(full[1:3], full[3:5], "the canvas's buffer takes the screen's size")
+        # The canvas has the screen, then its buffer takes the screen's size.
+        full = support.wait_until(
+            lambda: (lambda s: s[0] == "canvas" and s[1:3] == s[3:5] and s)(browser.js(state)))
+        self.assertTrue(full, f"after Space: {browser.js(state)}")
         time.sleep(0.3)
         frame = browser.frame()
         # Reshaped: the view fills the screen, and the credit line stands at its top.
