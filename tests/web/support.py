@@ -231,8 +231,12 @@ class Desktop:
         self.xvfb.terminate()
         self.xvfb.wait()
 
-    def run(self, image, cwd):
-        return DesktopRun(self, image, cwd)
+    def run(self, image, cwd, test=None):
+        """A run of the program; a test case given ends it at the test's end."""
+        run = DesktopRun(self, image, cwd)
+        if test:
+            test.addCleanup(run.close)
+        return run
 
 
 class DesktopRun:
@@ -276,6 +280,14 @@ class DesktopRun:
     def key(self, name):
         # Without a window manager the window under the pointer takes the keys (XTest).
         self.xdotool("mousemove", "--window", self.window, "320", "240", "key", name)
+
+    def close(self):
+        """Ends the run if it still goes (a test that failed half way)."""
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if not self.err.closed:
+            self.err.close()
 
     def wait(self, timeout=30):
         """Exit status, and the lines of standard error."""

@@ -9,6 +9,7 @@ Frames are compared outside the frame rate's number, which differs from run to r
 0.5% of the pixels may differ by more than 4 levels in a channel (the two rasterisers round
 texture filtering differently), and the overlay's pure red text pixels must be the same."""
 import argparse
+import contextlib
 import os
 import sys
 import tempfile
@@ -67,7 +68,7 @@ class SideBySide(unittest.TestCase):
         self.assertTrue(browser.wait_running(), browser.log())
         self.assertEqual(browser.js("return document.activeElement.id"), "canvas",
                          "the canvas has the keyboard on load")
-        run = desktop.run("pool.rgb", site.dir)
+        run = desktop.run("pool.rgb", site.dir, self)
         self.assertTrue(run.wait_window())
         time.sleep(1.0)
         previous = run.frame()
@@ -96,18 +97,18 @@ class SideBySide(unittest.TestCase):
                 browser.open(page(f"?image={name}"))
                 self.assertTrue(browser.wait_running(), browser.log())
                 browser.keys("h")
-                run = desktop.run(name, site.dir)
-                self.assertTrue(run.wait_window())
-                run.key("h")
-                time.sleep(1.0)
-                self.assertSameFrame(browser.frame(), run.frame(), name)
-                run.key("Escape")
-                self.assertEqual(run.wait(), (0, [BANNER]))
+                with contextlib.closing(desktop.run(name, site.dir)) as run:
+                    self.assertTrue(run.wait_window())
+                    run.key("h")
+                    time.sleep(1.0)
+                    self.assertSameFrame(browser.frame(), run.frame(), name)
+                    run.key("Escape")
+                    self.assertEqual(run.wait(), (0, [BANNER]))
 
     def test_bad_textures_give_the_desktop_line_and_255(self):
         for name in support.bad_files():
             with self.subTest(name):
-                status, lines = desktop.run(name, site.dir).wait()
+                status, lines = desktop.run(name, site.dir, self).wait()
                 self.assertEqual(status, 255)
                 self.assertEqual(lines[0], BANNER)
                 self.assertEqual(len(lines), 2, lines)
