@@ -176,8 +176,16 @@ class Page(unittest.TestCase):
                          "dropped.rgb: truncated SGI image")
 
     def test_touch_buttons_send_the_keys(self):
+        shown = "return getComputedStyle(document.getElementById('keys')).display"
         browser.open(page())
         self.assertTrue(browser.wait_running())
+        self.assertEqual(browser.js(shown), "none", "no buttons where there is a keyboard")
+        cdp = browser.driver.execute_cdp_cmd
+        cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        self.addCleanup(cdp, "Emulation.setTouchEmulationEnabled", {"enabled": False})
+        browser.open(page())
+        self.assertTrue(browser.wait_running())
+        self.assertEqual(browser.js(shown), "flex", "a row of buttons on a touch screen")
         time.sleep(0.3)
         before = browser.frame()
         browser.js("document.querySelector('#keys button[data-key=\"h\"]').click()")
