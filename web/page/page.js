@@ -94,6 +94,8 @@
         if (slash > 0) m.FS.mkdirTree(name.slice(0, slash));
         m.FS.writeFile(name, bytes);
       }],
+      // The window is made (GLUT's title is the program's, not the page's): a run that was
+      // replaced while it loaded stops here, before its first frame.
       setWindowTitle: () => {
         if (module !== run) module.waterStop();
       },
