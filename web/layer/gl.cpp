@@ -9,7 +9,9 @@
 // (no quads or polygons), no lighting, display lists, texture matrix or edge flags. A call
 // outside these limits says so once on the browser's console.
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -274,6 +276,10 @@ void build_atlas()
             row = row > g.height + 1 ? row : g.height + 1;
         }
     atlas_height = y + row;
+    // Looked up by the glyph's address (find_spot), whatever order the fonts lie in.
+    std::sort(atlas.begin(), atlas.end(), [](const AtlasSpot &a, const AtlasSpot &b) {
+        return std::less<const WaterGlyph *>()(a.glyph, b.glyph);
+    });
     std::vector<unsigned char> texels(static_cast<size_t>(kAtlasWidth) * atlas_height, 0);
     for (const AtlasSpot &spot : atlas) {
         const WaterGlyph &g = *spot.glyph;
@@ -299,14 +305,11 @@ void build_atlas()
 
 const AtlasSpot *find_spot(const WaterGlyph &glyph)
 {
-    // Glyphs are packed in font order; a binary search by address finds one.
-    size_t lo = 0, hi = atlas.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (atlas[mid].glyph < &glyph) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo < atlas.size() && atlas[lo].glyph == &glyph ? &atlas[lo] : nullptr;
+    const auto spot = std::lower_bound(atlas.begin(), atlas.end(), &glyph,
+                                       [](const AtlasSpot &a, const WaterGlyph *g) {
+                                           return std::less<const WaterGlyph *>()(a.glyph, g);
+                                       });
+    return spot != atlas.end() && spot->glyph == &glyph ? &*spot : nullptr;
 }
 
 void set_surface_uniforms()
@@ -550,7 +553,8 @@ void glTexParameteri(GLenum target, GLenum pname, GLint param)
     if (target != GL_TEXTURE_2D) return unsupported("glTexParameteri", target);
     // GL 1.1's GL_CLAMP samples the border colour at the edge, which WebGL lacks.
     if (param == GL_CLAMP) {
-        unsupported("glTexParameteri GL_CLAMP, taken as clamp to edge:", pname);
+        water_warn_once("water's web GL layer: GL_CLAMP is drawn as clamp to edge (WebGL has no "
+                        "texture border)");
         param = WEBGL_CLAMP_TO_EDGE;
     }
     emscripten_glTexParameteri(target, pname, param);
