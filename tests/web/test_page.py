@@ -73,7 +73,8 @@ class SideBySide(unittest.TestCase):
         time.sleep(1.0)
         previous = run.frame()
         self.assertSameFrame(browser.frame(), previous, "first frame")
-        for key in "tfh":
+        # Letters act alike in either case: F with Shift held.
+        for key in "tFh":
             browser.keys(key)
             run.key(key)
             time.sleep(0.6)
