@@ -175,6 +175,14 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]))
         self.assertEqual(browser.log()[1][:len("dropped.rgb: truncated SGI image")],
                          "dropped.rgb: truncated SGI image")
+        # A name with folders in it (only a script can make one) keeps its last part.
+        browser.js("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([new Uint8Array(arguments[0])], '../sub/dir/named.rgb'));
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+        """, data)
+        self.assertTrue(browser.wait_log(
+            lambda lines: len(lines) == 3 and lines[1].startswith("named.rgb: truncated")), browser.log())
 
     def test_touch_buttons_send_the_keys(self):
         shown = "return getComputedStyle(document.getElementById('keys')).display"

@@ -88,11 +88,17 @@
         if (byte === 10) flush();
         else pending.push(byte);
       },
+      // The file goes where the program looks for it; should that fail, the program finds
+      // no file and says so itself.
       preRun: [(m) => {
         if (!bytes) return;
-        const slash = name.lastIndexOf('/');
-        if (slash > 0) m.FS.mkdirTree(name.slice(0, slash));
-        m.FS.writeFile(name, bytes);
+        try {
+          const slash = name.lastIndexOf('/');
+          if (slash > 0) m.FS.mkdirTree(name.slice(0, slash));
+          m.FS.writeFile(name, bytes);
+        } catch (e) {
+          console.error(`water: ${name} cannot be placed for the program: ${e}`);
+        }
       }],
       // The window is made (GLUT's title is the program's, not the page's): a run that was
       // replaced while it loaded stops here, before its first frame.
