@@ -44,9 +44,11 @@
     start(name, bytes);
   }
 
-  // A local file keeps its own name (a browser gives no folder), unless it has none usable.
+  // A local file keeps its own name, without any folder a script may have put in it, unless
+  // it has none usable.
   async function fromFile(file) {
-    const name = file.name && file.name !== '.' && file.name !== '..' ? file.name : 'image.rgb';
+    const base = file.name.split(/[/\\]/).pop();
+    const name = base && base !== '.' && base !== '..' ? base : 'image.rgb';
     start(name, new Uint8Array(await file.arrayBuffer()));
   }
 
