@@ -281,7 +281,8 @@ class Page(unittest.TestCase):
         shown = support.read_frame_rate(browser.frame())
         real = (end[0] - start[0]) / (end[1] - start[1]) * 1000
         self.assertIsNotNone(shown, "the frame-rate text reads as a number")
-        self.assertLess(abs(shown - real) / real, 0.25, f"shown {shown}, animation frames {real:.1f}/s")
+        # The text counts the last 50 frames, the test 2.5 s of them: a margin for the load.
+        self.assertLess(abs(shown - real) / real, 0.35, f"shown {shown}, animation frames {real:.1f}/s")
 
 
 class Glyphs(unittest.TestCase):
