@@ -359,6 +359,21 @@ def compare(a, b, exclude=()):
     return differ / counted, red
 
 
+def change_centre(before, after, at_least=200):
+    """The mean position of the pixels that changed by more than 16 levels between two
+    frames, outside the frame rate's number; None if fewer than at_least changed."""
+    box = frame_rate_number_box()
+    a, b = before.load(), after.load()
+    xs = ys = n = 0
+    for y in range(before.height):
+        for x in range(before.width):
+            if box[0] <= x < box[2] and box[1] <= y < box[3]:
+                continue
+            if max(abs(p - q) for p, q in zip(a[x, y], b[x, y])) > 16:
+                xs, ys, n = xs + x, ys + y, n + 1
+    return (xs / n, ys / n) if n >= at_least else None
+
+
 def read_frame_rate(frame):
     """The number the frame-rate text shows, read glyph by glyph in Helvetica 18 from its
     baseline (window row 469) after "Frame rate: "; None if it is not there."""

@@ -232,6 +232,20 @@ class Page(unittest.TestCase):
         self.assertLess(differ, 0.005)
         self.assertEqual(red, 0)
 
+    def test_first_random_drop_shows(self):
+        # Frames held: the frame after the a key is drawn before the next idle step, with the
+        # drop's box still raised where the first values of rand put it (on the far side:
+        # fog off to see it).
+        browser.open(page(), hold_frames=True)
+        self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]))
+        browser.keys("h", "f")
+        browser.js("return window.__frames.step(3)")
+        flat = browser.frame()
+        browser.keys("a")
+        browser.js("return window.__frames.step(1)")
+        self.assertIsNotNone(support.change_centre(flat, browser.frame(), at_least=20),
+                             "the first drop has a height")
+
     def test_arrow_drops_make_ripples(self):
         browser.open(page())
         self.assertTrue(browser.wait_running())
@@ -283,6 +297,29 @@ class Page(unittest.TestCase):
         self.assertIsNotNone(shown, "the frame-rate text reads as a number")
         # The text counts the last 50 frames, the test 2.5 s of them: a margin for the load.
         self.assertLess(abs(shown - real) / real, 0.35, f"shown {shown}, animation frames {real:.1f}/s")
+
+
+class Rand(unittest.TestCase):
+    def test_rand_gives_the_desktop_sequence(self):
+        # The layer's rand built by Emscripten and run on node, against the desktop C
+        # library's rand built natively: the same values, unseeded and after srand.
+        main = ("#include <cstdio>\n#include <cstdlib>\nint main() { for (int i = 0; i < 1000; i++)"
+                " printf(\"%d\\n\", rand()); srand(7); for (int i = 0; i < 100; i++)"
+                " printf(\"%d\\n\", rand()); }\n")
+        work = tempfile.mkdtemp(prefix="water-rand-")
+        source = os.path.join(work, "main.cpp")
+        with open(source, "w") as f:
+            f.write(main)
+        layer = os.path.join(support.ROOT, "web", "layer", "rand.cpp")
+        env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+        run = lambda *cmd: support.subprocess.run(cmd, check=True, capture_output=True, text=True,
+                                                  env=env, timeout=120).stdout
+        run("em++", "-O2", "-std=c++20", source, layer, "-o", os.path.join(work, "web.js"),
+            "-sSINGLE_FILE=1", "-sENVIRONMENT=node")
+        run("g++", "-O2", source, "-o", os.path.join(work, "desktop"))
+        web = run("node", os.path.join(work, "web.js")).split()
+        self.assertEqual(web, run(os.path.join(work, "desktop")).split())
+        self.assertEqual(len(web), 1100)
 
 
 class Glyphs(unittest.TestCase):
