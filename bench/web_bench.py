@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""The page's figures, side by side in one headless Chromium run, each beside a reference
+page measured in the same run: page weight (the bytes of everything it loads), time to its
+first frame against a blank page that clears one WebGL frame on load (bench/web/blank.html),
+and the cost of one frame (idle step and draw, then glFinish's WebGL counterpart) against a
+floor page that draws the same 58 strips from one prebuilt buffer (bench/web/floor.html).
+    bench/web_bench.py --site build-web/site [--runs N] [--frames N]
+Prints one table as bench/run.py does."""
+import argparse
+import datetime
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+sys.path.insert(0, HERE)
+import support  # noqa: E402  (the tests' served site and browser)
+from run import Table, ms  # noqa: E402
+
+
+def us(seconds):
+    return f"{seconds * 1e6:.0f} us"
+
+# Timing put into every page before its scripts run: the first WebGL clear and the next
+# animation frame (the first frame shown), and each animation frame's callback with a
+# finish() after it, so that the GPU process's work for the frame is inside the time.
+PROBE = """
+(() => {
+  const real = window.requestAnimationFrame.bind(window);
+  const bench = {contexts: [], times: [], timing: false, firstClear: null, firstShown: null};
+  window.__bench = bench;
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (...args) {
+    const context = getContext.apply(this, args);
+    if (context && !bench.contexts.includes(context)) bench.contexts.push(context);
+    return context;
+  };
+  const clear = WebGLRenderingContext.prototype.clear;
+  WebGLRenderingContext.prototype.clear = function (mask) {
+    if (bench.firstClear === null) {
+      bench.firstClear = performance.now();
+      real(() => { bench.firstShown = performance.now(); });
+    }
+    return clear.call(this, mask);
+  };
+  window.requestAnimationFrame = (cb) => real((t) => {
+    const start = performance.now();
+    cb(t);
+    if (!bench.timing) return;
+    bench.contexts[bench.contexts.length - 1].finish();
+    bench.times.push(performance.now() - start);
+  });
+})();
+"""
+
+
+def weight(browser, url):
+    browser.open(url)
+    if not browser.wait_running():
+        sys.exit(f"web_bench: the page did not start: {browser.log()}")
+    entries = browser.js("""
+        return performance.getEntriesByType('navigation').concat(
+            performance.getEntriesByType('resource')).map((e) => [e.name, e.decodedBodySize]);""")
+    return {name.rsplit("/", 1)[-1] or "index.html": size for name, size in entries}
+
+
+def first_frame(browser, url, ready):
+    browser.open(url)
+    shown = support.wait_until(lambda: browser.js("return window.__bench.firstShown"), 30)
+    if shown is None or not ready():
+        sys.exit(f"web_bench: {url} showed no frame")
+    return shown / 1000
+
+
+def frame_cost(browser, url, keys, frames):
+    browser.open(url)
+    if "index.html" in url:
+        if not browser.wait_running():
+            sys.exit(f"web_bench: the page did not start: {browser.log()}")
+        browser.keys(*keys)
+    time.sleep(1.0)  # warm-up: shaders compiled, the circular focus under way
+    browser.js("window.__bench.times = []; window.__bench.timing = true;")
+    support.wait_until(lambda: browser.js("return window.__bench.times.length") >= frames, 120)
+    times = browser.js("window.__bench.timing = false; return window.__bench.times")
+    return statistics.median(times[:frames]) / 1000
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--site", required=True, help="the built site (build-web/site)")
+    ap.add_argument("--runs", type=int, default=7, help="runs per figure")
+    ap.add_argument("--frames", type=int, default=300, help="frames timed per frame-cost run")
+    args = ap.parse_args()
+
+    pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
+             for name in ("blank.html", "floor.html")}
+    site = support.Site(args.site, pages)
+    browser = support.Browser()
+    browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
+    table = Table()
+    try:
+        water, blank, floor = (site.url + p for p in ("index.html", "blank.html", "floor.html"))
+        sizes = weight(browser, water)
+        total = sum(sizes.values())
+        parts = ", ".join(f"{n} {s / 1000:.0f}" for n, s in sorted(sizes.items(), key=lambda i: -i[1]))
+        table.add("7. page weight (kB: " + parts + ")", f"{total / 1000:.0f} kB",
+                  "", "", "< 1000 kB", total < 1e6)
+
+        firsts = {"page": [], "blank": []}
+        for _ in range(args.runs):
+            firsts["page"].append(first_frame(browser, water, lambda: browser.log()[:1] == [support.BANNER]))
+            firsts["blank"].append(first_frame(browser, blank, lambda: True))
+        med = {k: statistics.median(v) for k, v in firsts.items()}
+        table.add("8. page: load to first frame", ms(med["page"]),
+                  f"blank WebGL page: {ms(med['blank'])}", f"{med['page'] / med['blank']:.2f}x",
+                  "(none)")
+
+        costs = {"help": [], "nohelp": [], "floor": []}
+        for _ in range(args.runs):
+            costs["help"].append(frame_cost(browser, water, ["m"], args.frames))
+            costs["nohelp"].append(frame_cost(browser, water, ["m", "h"], args.frames))
+            costs["floor"].append(frame_cost(browser, floor, [], args.frames))
+        med = {k: statistics.median(v) for k, v in costs.items()}
+        for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
+            ratio = med[key] / med["floor"]
+            table.add(f"9. page: one frame, idle step + draw + finish, {label}", us(med[key]),
+                      f"58 prebuilt strips: {us(med['floor'])}", f"{ratio:.2f}x", "<= 1.5x",
+                      ratio <= 1.5)
+    finally:
+        browser.close()
+        site.close()
+    version = browser.driver.capabilities.get("browserVersion", "?")
+    when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    table.print(f"water in the browser, {when}, headless Chromium {version} (SwiftShader), "
+                f"medians of {args.runs} runs, {args.frames} frames per frame-cost run")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,359 @@
+#!/usr/bin/python3
+"""The demo's page in headless Chromium, side by side with the desktop program in Xvfb: the
+same frames (within a tolerance), the same messages and exit statuses, the page's own
+behaviour (file chooser and drop, refused names, touch buttons, start again), one idle step
+per animation frame, and the desktop GLUT's glyphs.
+    tests/web/test_page.py --web-build build-web --desktop build-ci/src/water \\
+                           --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
+Frames are compared outside the frame rate's number, which differs from run to run: at most
+0.5% of the pixels may differ by more than 4 levels in a channel (the two rasterisers round
+texture filtering differently), and the overlay's pure red text pixels must be the same."""
+import argparse
+import contextlib
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import support  # noqa: E402
+from support import BANNER  # noqa: E402
+
+ARGS = None
+site = browser = desktop = None
+
+
+def setUpModule():
+    global site, browser, desktop
+    files = dict(support.bad_files())
+    files["checker.rgb"] = support.sgi_verbatim(64, 64, support.checker)
+    files["odd.rgb"] = support.sgi_verbatim(100, 75, support.checker)
+    files["grey.bw"] = support.sgi_grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
+    # 27000 x 27000, two channels: a pixel block of 1.46 GB, more than the page's 1 GiB.
+    files["sub/oom.rgb"] = support.sgi_rle_shared(27000, 27000, 2)
+    site = support.Site(os.path.join(ARGS.web_build, "site"), files)
+    browser = support.Browser()
+    desktop = support.Desktop(ARGS.desktop)
+
+
+def tearDownModule():
+    for part in (browser, desktop, site):
+        if part:
+            part.close()
+
+
+def page(query=""):
+    return site.url + "index.html" + query
+
+
+def local_file(name, data):
+    path = os.path.join(tempfile.mkdtemp(prefix="water-local-"), name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+class SideBySide(unittest.TestCase):
+    """The page and the desktop program on the same texture, frame for frame."""
+
+    def assertSameFrame(self, page_frame, desktop_frame, what):
+        differ, red = support.compare(page_frame, desktop_frame, [support.frame_rate_number_box()])
+        print(f"  {what}: {differ:.3%} of the pixels differ by more than 4", file=sys.stderr)
+        self.assertLessEqual(differ, 0.005, f"{what}: {differ:.2%} of the pixels differ")
+        self.assertEqual(red, 0, f"{what}: {red} pixels of the overlay's text differ")
+
+    def test_first_frame_and_keys_as_on_the_desktop(self):
+        browser.open(page())
+        self.assertTrue(browser.wait_running(), browser.log())
+        self.assertEqual(browser.js("return document.activeElement.id"), "canvas",
+                         "the canvas has the keyboard on load")
+        run = desktop.run("pool.rgb", site.dir, self)
+        self.assertTrue(run.wait_window())
+        time.sleep(1.0)
+        previous = run.frame()
+        self.assertSameFrame(browser.frame(), previous, "first frame")
+        # Letters act alike in either case: F with Shift held.
+        for key in "tFh":
+            browser.keys(key)
+            run.key(key)
+            time.sleep(0.6)
+            page_frame, desktop_frame = browser.frame(), run.frame()
+            differ, _ = support.compare(desktop_frame, previous)
+            self.assertGreater(differ, 0.05, f"{key} changes the desktop's frame")
+            self.assertSameFrame(page_frame, desktop_frame, f"after {key}")
+            previous = desktop_frame
+        browser.keys("\ue00c")  # Esc
+        run.key("Escape")
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
+        self.assertEqual(browser.log(), [BANNER, "exit status 0"])
+        self.assertEqual(run.wait(), (0, [BANNER]))
+        self.assertFalse(browser.js("return document.getElementById('again').hidden"))
+
+    def test_textures_of_other_sizes_and_channels_as_on_the_desktop(self):
+        # GLU scales a side that is not a power of two to the nearest one (100 to 128, 75 to
+        # 64) before the mipmaps; a grey image goes up as luminance.
+        for name in ("odd.rgb", "grey.bw"):
+            with self.subTest(name):
+                browser.open(page(f"?image={name}"))
+                self.assertTrue(browser.wait_running(), browser.log())
+                browser.keys("h")
+                with contextlib.closing(desktop.run(name, site.dir)) as run:
+                    self.assertTrue(run.wait_window())
+                    run.key("h")
+                    time.sleep(1.0)
+                    self.assertSameFrame(browser.frame(), run.frame(), name)
+                    run.key("Escape")
+                    self.assertEqual(run.wait(), (0, [BANNER]))
+
+    def test_bad_textures_give_the_desktop_line_and_255(self):
+        for name in support.bad_files():
+            with self.subTest(name):
+                status, lines = desktop.run(name, site.dir, self).wait()
+                self.assertEqual(status, 255)
+                self.assertEqual(lines[0], BANNER)
+                self.assertEqual(len(lines), 2, lines)
+                browser.open(page(f"?image={name}"))
+                self.assertTrue(browser.wait_log(lambda got: got[-1:] == ["exit status 255"]),
+                                browser.log())
+                self.assertEqual(browser.log(), lines + ["exit status 255"])
+        # After a bad texture the page starts again on a good one.
+        browser.driver.find_element("id", "file").send_keys(
+            local_file("checker.rgb", support.sgi_verbatim(64, 64, support.checker)))
+        self.assertTrue(browser.wait_running(), browser.log())
+        self.assertEqual(browser.log(), [BANNER])
+
+
+class Page(unittest.TestCase):
+    def test_image_larger_than_the_page_memory_is_out_of_memory(self):
+        browser.open(page("?image=sub/oom.rgb"))
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"], 60),
+                        browser.log())
+        self.assertEqual(browser.log(), [BANNER, "Out of memory!", "exit status 255"])
+        browser.driver.find_element("id", "again").click()
+        self.assertTrue(browser.wait_log(lambda lines: len(lines) == 3 and lines[0] == BANNER))
+
+    def test_names_that_are_not_relative_are_refused(self):
+        for name in ["/etc/passwd", "../pool.rgb", "a/../../pool.rgb", "http://example.org/x.rgb",
+                     "//example.org/x.rgb", "a\\b.rgb", "C:x.rgb", "./pool.rgb", ""]:
+            with self.subTest(name):
+                query = "?image=" + "".join(c if c.isalnum() else f"%{ord(c):02X}" for c in name)
+                browser.open(page(query))
+                self.assertTrue(browser.wait_log(lambda lines: lines))
+                time.sleep(0.2)
+                lines = browser.log()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("refused", lines[0])
+                requested = browser.js(
+                    "return performance.getEntriesByType('resource').map((e) => e.name)")
+                self.assertTrue(all(url.startswith(site.url) for url in requested), requested)
+                self.assertNotIn(True, [u.endswith(".rgb") for u in requested])
+
+    def test_chosen_and_dropped_files_run(self):
+        browser.open(page())
+        self.assertTrue(browser.wait_running())
+        browser.keys("h")
+        # A texture of red and green squares, chosen: the surface shows red and green.
+        browser.driver.find_element("id", "file").send_keys(
+            local_file("squares.rgb", support.sgi_verbatim(64, 64, support.checker)))
+        self.assertTrue(browser.wait_running(), browser.log())
+        time.sleep(0.3)
+        frame = browser.frame().crop((200, 350, 440, 470))
+        colours = frame.getcolors(1 << 16)
+        reds = sum(n for n, p in colours if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2] + 20)
+        greens = sum(n for n, p in colours if p[1] > 2 * p[0] + 20 and p[1] > p[2] + 20)
+        self.assertGreater(reds, 1000)
+        self.assertGreater(greens, 1000)
+        # A file dropped on the page runs under its own name: a truncated one says so.
+        data = list(support.sgi_verbatim(64, 64, support.checker)[:600])
+        browser.js("""
+            const file = new File([new Uint8Array(arguments[0])], 'dropped.rgb');
+            const transfer = new DataTransfer();
+            transfer.items.add(file);
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+        """, data)
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]))
+        self.assertEqual(browser.log()[1][:len("dropped.rgb: truncated SGI image")],
+                         "dropped.rgb: truncated SGI image")
+        # A name with folders in it (only a script can make one) keeps its last part.
+        browser.js("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([new Uint8Array(arguments[0])], '../sub/dir/named.rgb'));
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+        """, data)
+        self.assertTrue(browser.wait_log(
+            lambda lines: len(lines) == 3 and lines[1].startswith("named.rgb: truncated")), browser.log())
+
+    def test_touch_buttons_send_the_keys(self):
+        shown = "return getComputedStyle(document.getElementById('keys')).display"
+        browser.open(page())
+        self.assertTrue(browser.wait_running())
+        self.assertEqual(browser.js(shown), "none", "no buttons where there is a keyboard")
+        cdp = browser.driver.execute_cdp_cmd
+        cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        self.addCleanup(cdp, "Emulation.setTouchEmulationEnabled", {"enabled": False})
+        browser.open(page())
+        self.assertTrue(browser.wait_running())
+        self.assertEqual(browser.js(shown), "flex", "a row of buttons on a touch screen")
+        time.sleep(0.3)
+        before = browser.frame()
+        browser.js("document.querySelector('#keys button[data-key=\"h\"]').click()")
+        time.sleep(0.3)
+        differ, _ = support.compare(before, browser.frame())
+        self.assertGreater(differ, 0.3, "the h button hides the help panel")
+        browser.js("document.querySelector('#keys button[data-key=\"Escape\"]').click()")
+        self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER, "exit status 0"]),
+                        browser.log())
+
+    def test_space_goes_full_screen_and_back(self):
+        browser.open(page())
+        self.assertTrue(browser.wait_running())
+        time.sleep(0.3)
+        windowed = browser.frame()
+        state = "return [document.fullscreenElement && document.fullscreenElement.id, " \
+                "canvas.width, canvas.height, innerWidth, innerHeight]".replace(
+                    "canvas.", "document.getElementById('canvas').")
+        browser.keys(" ")
+        # The canvas has the screen, then its buffer takes the screen's size.
+        full = support.wait_until(
+            lambda: (lambda s: s[0] == "canvas" and s[1:3] == s[3:5] and s)(browser.js(state)))
+        self.assertTrue(full, f"after Space: {browser.js(state)}")
+        time.sleep(0.3)
+        frame = browser.frame()
+        # Reshaped: the view fills the screen, and the credit line stands at its top.
+        self.assertTrue(support.is_sky(frame.getpixel((full[1] // 2, 5))))
+        top = frame.crop((0, 0, 300, 20)).getdata()
+        self.assertGreater(sum(1 for p in top if support.is_red(p)), 20,
+                           "the frame is drawn again over the whole new size")
+        browser.keys(" ")
+        self.assertTrue(support.wait_until(lambda: browser.js(state)[:3] == [None, 640, 480]))
+        time.sleep(0.3)
+        differ, red = support.compare(windowed, browser.frame(), [support.frame_rate_number_box()])
+        self.assertLess(differ, 0.005)
+        self.assertEqual(red, 0)
+
+    def test_first_random_drop_shows(self):
+        # Frames held: the frame after the a key is drawn before the next idle step, with the
+        # drop's box still raised where the first values of rand put it (on the far side:
+        # fog off to see it).
+        browser.open(page(), hold_frames=True)
+        self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]))
+        browser.keys("h", "f")
+        browser.js("return window.__frames.step(3)")
+        flat = browser.frame()
+        browser.keys("a")
+        browser.js("return window.__frames.step(1)")
+        self.assertIsNotNone(support.change_centre(flat, browser.frame(), at_least=20),
+                             "the first drop has a height")
+
+    def test_arrow_drops_make_ripples(self):
+        browser.open(page())
+        self.assertTrue(browser.wait_running())
+        browser.keys("h")
+        time.sleep(0.3)
+        flat = browser.frame()
+        browser.keys(*["\ue014"] * 30, *["\ue013"] * 30)  # Right and Up: a trail of drops
+        time.sleep(0.4)
+        rippled = browser.frame()
+        time.sleep(0.3)
+        later = browser.frame()
+        self.assertGreater(support.compare(flat, rippled)[0], 0.05)
+        self.assertGreater(support.compare(rippled, later)[0], 0.02, "the ripples move on")
+
+    def test_one_idle_step_per_animation_frame(self):
+        # Frames held: nothing advances however long the page waits. Forty presses of i
+        # spin the view 40 degrees per idle step; the second frame after them shows the
+        # first step's 90 degrees, straight down onto the pond, whose sides then run
+        # straight up the picture (with two steps a frame they would lean, at 130 degrees).
+        browser.open(page(), hold_frames=True)
+        self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]))
+        browser.js("return window.__frames.step(1)")
+        browser.keys("h", *["i"] * 40)
+        time.sleep(1.0)
+        browser.js("return window.__frames.step(2)")
+        frame = browser.frame()
+        pixels = frame.load()
+
+        def left_edge(y):
+            return next(x for x in range(640) if not support.is_sky(pixels[x, y]))
+
+        def right_edge(y):
+            return next(x for x in range(639, -1, -1) if not support.is_sky(pixels[x, y]))
+
+        self.assertTrue(support.is_sky(pixels[320, 5]), "sky above the pond")
+        self.assertTrue(support.is_sky(pixels[320, 474]), "sky below the pond: seen from above")
+        for y in (100, 240, 380):
+            self.assertLessEqual(abs(left_edge(y) - left_edge(240)), 1, f"left side at row {y}")
+            self.assertLessEqual(abs(right_edge(y) - right_edge(240)), 1, f"right side at row {y}")
+
+    def test_frame_rate_text_shows_the_real_rate(self):
+        browser.open(page())
+        self.assertTrue(browser.wait_running())
+        start = browser.js("return [window.__frames.count, performance.now()]")
+        time.sleep(2.5)
+        end = browser.js("return [window.__frames.count, performance.now()]")
+        shown = support.read_frame_rate(browser.frame())
+        real = (end[0] - start[0]) / (end[1] - start[1]) * 1000
+        self.assertIsNotNone(shown, "the frame-rate text reads as a number")
+        # The text counts the last 50 frames, the test 2.5 s of them: a margin for the load.
+        self.assertLess(abs(shown - real) / real, 0.35, f"shown {shown}, animation frames {real:.1f}/s")
+
+
+class Rand(unittest.TestCase):
+    def test_rand_gives_the_desktop_sequence(self):
+        # The layer's rand built by Emscripten and run on node, against the desktop C
+        # library's rand built natively: the same values, unseeded and after srand.
+        main = ("#include <cstdio>\n#include <cstdlib>\nint main() { for (int i = 0; i < 1000; i++)"
+                " printf(\"%d\\n\", rand()); srand(7); for (int i = 0; i < 100; i++)"
+                " printf(\"%d\\n\", rand()); }\n")
+        work = tempfile.mkdtemp(prefix="water-rand-")
+        source = os.path.join(work, "main.cpp")
+        with open(source, "w") as f:
+            f.write(main)
+        layer = os.path.join(support.ROOT, "web", "layer", "rand.cpp")
+        env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+        run = lambda *cmd: support.subprocess.run(cmd, check=True, capture_output=True, text=True,
+                                                  env=env, timeout=120).stdout
+        run("em++", "-O2", "-std=c++20", source, layer, "-o", os.path.join(work, "web.js"),
+            "-sSINGLE_FILE=1", "-sENVIRONMENT=node")
+        run("g++", "-O2", source, "-o", os.path.join(work, "desktop"))
+        web = run("node", os.path.join(work, "web.js")).split()
+        self.assertEqual(web, run(os.path.join(work, "desktop")).split())
+        self.assertEqual(len(web), 1100)
+
+
+class Glyphs(unittest.TestCase):
+    # Four glyphs that the desktop's GLUT took from older versions of X's fonts and that no
+    # glyph of the packaged fonts matches. None of them is in the program's texts.
+    KNOWN = {("helvetica_10", ord("`")), ("times_roman_24", ord("'")),
+             ("times_roman_24", ord("/")), ("times_roman_24", ord("`"))}
+
+    def test_glyphs_are_the_desktop_glut_glyphs(self):
+        out = support.subprocess.run([ARGS.glyph_dump], env=desktop.env, capture_output=True,
+                                     text=True, timeout=60, check=True).stdout
+        seen = {}
+        for line in out.splitlines():
+            font, code, advance, *lit = line.split()
+            seen[font, int(code)] = (float(advance),
+                                     {tuple(int(v) for v in p.split(",")) for p in lit})
+        self.assertEqual(len(seen), 3 * 255)
+        mine = support.fonts()
+        differ = {key for key, glyph in seen.items() if mine[key[0]][key[1]] != glyph}
+        self.assertEqual(differ, self.KNOWN)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--web-build", required=True)
+    parser.add_argument("--desktop", required=True)
+    parser.add_argument("--glyph-dump", required=True)
+    ARGS, rest = parser.parse_known_args()
+    for name in ("web_build", "desktop", "glyph_dump"):
+        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    os.environ["WATER_WEB_BUILD"] = ARGS.web_build
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,138 @@
+// Browser layer (Emscripten): the GLUT 3 calls the demo makes, and freeglut's
+// glutFullScreenToggle and glutInitErrorFunc. The window is the page's canvas; the main
+// loop is the browser's animation frames: each frame runs a pending reshape, the display
+// callback when a redisplay is posted, then the idle callback once, as GLUT's loop does on a
+// desktop that waits for the display. Keys come from the canvas (web/layer/glut.js).
+// Limits: one window; glutInit takes no GLUT options (the page passes only the image); the
+// display mode's depth bit is honoured, the rest is what WebGL gives (RGB, double buffered).
+#include <GL/freeglut.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
+
+#include "layer.h"
+
+extern "C" {
+// In web/layer/glut.js.
+int water_glut_create_window(int width, int height, int depth, const char *title);
+void water_glut_run();
+void water_glut_full_screen_toggle();
+}
+
+namespace {
+
+int window_width = 300, window_height = 300;
+unsigned display_mode = GLUT_RGB | GLUT_SINGLE;
+bool window_made = false, redisplay = false, reshape_pending = false;
+
+void (*error_func)(const char *, va_list) = nullptr;
+void (*display_func)() = nullptr;
+void (*reshape_func)(int, int) = nullptr;
+void (*keyboard_func)(unsigned char, int, int) = nullptr;
+void (*special_func)(int, int, int) = nullptr;
+void (*idle_func)() = nullptr;
+
+// A fatal GLUT error: the program's error function if it set one, else freeglut's own
+// words; either way the program ends.
+[[noreturn]] void fatal(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    if (error_func) {
+        error_func(fmt, args);
+    } else {
+        fputs("freeglut (water): ", stderr);
+        vfprintf(stderr, fmt, args);
+        fputc('\n', stderr);
+    }
+    va_end(args);
+    exit(1);
+}
+
+}  // namespace
+
+extern "C" {
+
+void glutInit(int *, char **) {}
+void glutInitWindowSize(int width, int height)
+{
+    window_width = width;
+    window_height = height;
+}
+void glutInitDisplayMode(unsigned int mode) { display_mode = mode; }
+void glutInitErrorFunc(void (*func)(const char *, va_list)) { error_func = func; }
+
+int glutCreateWindow(const char *title)
+{
+    if (window_made) fatal("this page has one window");
+    if (!water_glut_create_window(window_width, window_height, (display_mode & GLUT_DEPTH) != 0, title))
+        fatal("the browser gives this page no WebGL context");
+    if (!water_gl_start()) fatal("WebGL does not take the layer's shaders");
+    window_made = true;
+    reshape_pending = true;
+    redisplay = true;
+    return 1;
+}
+
+void glutDisplayFunc(void (*func)()) { display_func = func; }
+void glutReshapeFunc(void (*func)(int, int)) { reshape_func = func; }
+void glutKeyboardFunc(void (*func)(unsigned char, int, int)) { keyboard_func = func; }
+void glutSpecialFunc(void (*func)(int, int, int)) { special_func = func; }
+void glutIdleFunc(void (*func)()) { idle_func = func; }
+void glutPostRedisplay() { redisplay = true; }
+void glutSwapBuffers() { water_gl_frame_end(); }
+void glutFullScreenToggle() { water_glut_full_screen_toggle(); }
+
+void glutBitmapCharacter(void *font, int character)
+{
+    if (!font || character < 0 || character > 255) return;
+    water_gl_bitmap(static_cast<const WaterBitmapFont *>(font)->glyphs[character]);
+}
+
+// Never returns: the page's animation frames and key events drive the callbacks from here.
+void glutMainLoop()
+{
+    if (!window_made) fatal("glutMainLoop called with no window");
+    water_glut_run();
+    emscripten_unwind_to_js_event_loop();
+}
+
+// One animation frame (web/layer/glut.js calls it).
+EMSCRIPTEN_KEEPALIVE void water_glut_frame()
+{
+    if (reshape_pending) {
+        reshape_pending = false;
+        if (reshape_func) reshape_func(window_width, window_height);
+        else glViewport(0, 0, window_width, window_height);
+    }
+    if (redisplay && display_func) {
+        redisplay = false;
+        display_func();
+        water_gl_frame_end();
+    }
+    if (idle_func) idle_func();
+}
+
+// The canvas took a new size (full screen and back): reshape and redraw in the next frame.
+EMSCRIPTEN_KEEPALIVE void water_glut_resize(int width, int height)
+{
+    window_width = width;
+    window_height = height;
+    reshape_pending = true;
+    redisplay = true;
+}
+
+EMSCRIPTEN_KEEPALIVE void water_glut_key(int key, int x, int y)
+{
+    if (keyboard_func) keyboard_func(static_cast<unsigned char>(key), x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void water_glut_special(int key, int x, int y)
+{
+    if (special_func) special_func(key, x, y);
+}
+
+}  // extern "C"

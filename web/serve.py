@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Serves the built site on 127.0.0.1 only: its files and nothing else (no folder listings,
+nothing outside the site folder), with the types a browser needs for the module.
+    serve.py SITE_DIR PORT         (PORT 0: any free port; the address is printed first)"""
+import functools
+import http.server
+import os
+import sys
+
+
+class SiteHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {".html": "text/html; charset=utf-8", ".js": "text/javascript",
+                      ".wasm": "application/wasm", ".png": "image/png",
+                      "": "application/octet-stream"}
+
+    def list_directory(self, path):
+        self.send_error(404, "No folder listings")
+        return None
+
+    def send_head(self):
+        # A folder is not a file of the site (the page asks only for files).
+        if os.path.isdir(self.translate_path(self.path)) and self.path.split("?")[0] != "/":
+            self.send_error(404, "Not a file")
+            return None
+        return super().send_head()
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        # Cross-origin isolation: nothing of other sites is loaded anyway, and the page's
+        # clock (performance.now) then ticks in microseconds rather than 0.1 ms.
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
+    def log_message(self, fmt, *args):
+        if os.environ.get("WATER_SERVE_LOG"):
+            super().log_message(fmt, *args)
+
+
+def main():
+    if len(sys.argv) != 3 or not sys.argv[2].isdigit() or int(sys.argv[2]) > 65535:
+        sys.exit(__doc__)
+    site, port = sys.argv[1], int(sys.argv[2])
+    if not os.path.isfile(os.path.join(site, "index.html")):
+        sys.exit(f"serve: {site} holds no index.html: build the site first (scripts/web build)")
+    handler = functools.partial(SiteHandler, directory=site)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+        print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
+        server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
