@@ -1,5 +1,6 @@
-# For a check that builds the sources somewhere else (the Windows zip's reproducibility): the
-# sources as they are now, the files git tracks or would track, copied into another folder.
+# For the checks that build the sources somewhere else (the reproducibility of the package and
+# of the Windows zip): the sources as they are now, the files git tracks or would track,
+# copied into another folder.
 # water_copy_sources(SOURCE_DIR DESTINATION)
 function(water_copy_sources source destination)
   execute_process(COMMAND git ls-files --cached --others --exclude-standard WORKING_DIRECTORY ${source}

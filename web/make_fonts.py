@@ -113,12 +113,12 @@ def main():
     table = bool(args) and args[0] == "--table"
     if len(args) < 2:
         sys.exit(__doc__)
-    out_path, specs = (None, args[1:]) if table else (args[0], args[1:])
+    out_path, font_args = (None, args[1:]) if table else (args[0], args[1:])
     fonts = []
-    for spec in specs:
-        cname, _, path = spec.partition("=")
+    for font_arg in font_args:
+        cname, _, path = font_arg.partition("=")
         if not cname.isidentifier() or not path:
-            sys.exit(f"make_fonts: {spec!r} is not NAME=FILE.bdf")
+            sys.exit(f"make_fonts: {font_arg!r} is not NAME=FILE.bdf")
         name, glyphs = read_bdf(path)
         if 0x20 not in glyphs:
             sys.exit(f"make_fonts: {path}: no space glyph")

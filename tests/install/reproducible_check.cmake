@@ -7,14 +7,8 @@
 # made a git checkout whose one commit is that time, from the default, with no such variable
 # for the configure, the build or cpack, as the README's package recipe runs them.
 #   cmake -DSOURCE_DIR=.. -DWORK_DIR=.. -P reproducible_check.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../copy_sources.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(COMMAND git ls-files --cached --others --exclude-standard WORKING_DIRECTORY ${SOURCE_DIR}
-                RESULT_VARIABLE status OUTPUT_VARIABLE files ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "git ls-files in ${SOURCE_DIR} failed, so the sources are not known: ${err}")
-endif()
-string(REGEX REPLACE "\n$" "" files "${files}")
-string(REPLACE "\n" ";" files "${files}")
 get_filename_component(cmake_dir ${CMAKE_COMMAND} DIRECTORY)
 find_program(CPACK cpack HINTS ${cmake_dir} REQUIRED)
 cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
@@ -28,12 +22,7 @@ math(EXPR day_before "${epoch} - 86400")
 # build(DIR UMASK TZ LOCALE ROAD): the package of a fresh copy of the sources in DIR, as
 # DIR/water.deb; ROAD is "environment" or "commit", the way it takes its time stamps.
 function(build dir umask tz locale road)
-  foreach(file IN LISTS files)
-    if(EXISTS ${SOURCE_DIR}/${file})
-      get_filename_component(parent ${dir}/src/${file} DIRECTORY)
-      file(COPY ${SOURCE_DIR}/${file} DESTINATION ${parent})
-    endif()
-  endforeach()
+  water_copy_sources(${SOURCE_DIR} ${dir}/src)
   if(road STREQUAL "environment")
     set(time SOURCE_DATE_EPOCH=${epoch})
     set(road_steps "touch -d @${day_before} src/CMakeLists.txt")
