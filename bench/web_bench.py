@@ -1,10 +1,9 @@
-#!/usr/bin/python3
 """The page's figures, side by side in one headless Chromium run, each beside a reference
 page measured in the same run: page weight (the bytes of everything it loads), time to its
 first frame against a blank page that clears one WebGL frame on load (bench/web/blank.html),
 and the cost of one frame (idle step and draw, then glFinish's WebGL counterpart) against a
 floor page that draws the same 58 strips from one prebuilt buffer (bench/web/floor.html).
-    bench/web_bench.py --site build-web/site [--runs N] [--frames N]
+    python3 -m bench.web_bench --site build-web/site [--runs N] [--frames N]   (from the root)
 Prints one table as bench/run.py does."""
 import argparse
 import datetime
@@ -15,11 +14,10 @@ import sys
 import tempfile
 import time
 
+from bench.run import Table, ms
+from tests.web import harness as support
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
-sys.path.insert(0, HERE)
-import support  # noqa: E402  (the tests' served site and browser)
-from run import Table, ms  # noqa: E402
 
 
 def us(seconds):
@@ -100,8 +98,9 @@ def main():
              for name in ("blank.html", "floor.html")}
     site = support.Site(args.site, pages)
     browser = support.Browser()
-    browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
+    browser.add_script(PROBE)
     table = Table()
+    version = browser.version()
     try:
         water, blank, floor = (site.url + p for p in ("index.html", "blank.html", "floor.html"))
         sizes = weight(browser, water)
@@ -133,7 +132,6 @@ def main():
     finally:
         browser.close()
         site.close()
-    version = browser.driver.capabilities.get("browserVersion", "?")
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     table.print(f"water in the browser, {when}, headless Chromium {version} (SwiftShader), "
                 f"medians of {args.runs} runs, {args.frames} frames per frame-cost run")

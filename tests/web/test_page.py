@@ -1,24 +1,22 @@
-#!/usr/bin/python3
-"""The demo's page in headless Chromium, side by side with the desktop program in Xvfb: the
+"""The demo's page in a headless browser, side by side with the desktop program in Xvfb: the
 same frames (within a tolerance), the same messages and exit statuses, the page's own
 behaviour (file chooser and drop, refused names, touch buttons, start again), one idle step
 per animation frame, and the desktop GLUT's glyphs.
-    tests/web/test_page.py --web-build build-web --desktop build-ci/src/water \\
-                           --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
-Frames are compared outside the frame rate's number, which differs from run to run: at most
-0.5% of the pixels may differ by more than 4 levels in a channel (the two rasterisers round
-texture filtering differently), and the overlay's pure red text pixels must be the same."""
+    python3 -m tests.web.test_page --engine chromium --web-build build-web \\
+        --desktop build-ci/src/water --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
+(from the repository's root). Frames are compared outside the frame rate's number, which
+differs from run to run, within the harness's TOLERANCE."""
 import argparse
 import contextlib
 import os
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import BANNER  # noqa: E402
+from tests.web import harness as support
+from tests.web.harness import BANNER, KEYS
 
 ARGS = None
 site = browser = desktop = None
@@ -33,7 +31,7 @@ def setUpModule():
     # 27000 x 27000, two channels: a pixel block of 1.46 GB, more than the page's 1 GiB.
     files["sub/oom.rgb"] = support.sgi_rle_shared(27000, 27000, 2)
     site = support.Site(os.path.join(ARGS.web_build, "site"), files)
-    browser = support.Browser()
+    browser = support.Browser(ARGS.engine)
     desktop = support.Desktop(ARGS.desktop)
 
 
@@ -60,7 +58,7 @@ class SideBySide(unittest.TestCase):
     def assertSameFrame(self, page_frame, desktop_frame, what):
         differ, red = support.compare(page_frame, desktop_frame, [support.frame_rate_number_box()])
         print(f"  {what}: {differ:.3%} of the pixels differ by more than 4", file=sys.stderr)
-        self.assertLessEqual(differ, 0.005, f"{what}: {differ:.2%} of the pixels differ")
+        self.assertLessEqual(differ, support.TOLERANCE, f"{what}: {differ:.2%} of the pixels differ")
         self.assertEqual(red, 0, f"{what}: {red} pixels of the overlay's text differ")
 
     def test_first_frame_and_keys_as_on_the_desktop(self):
@@ -83,7 +81,7 @@ class SideBySide(unittest.TestCase):
             self.assertGreater(differ, 0.05, f"{key} changes the desktop's frame")
             self.assertSameFrame(page_frame, desktop_frame, f"after {key}")
             previous = desktop_frame
-        browser.keys("\ue00c")  # Esc
+        browser.keys(KEYS["Escape"])
         run.key("Escape")
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
         self.assertEqual(browser.log(), [BANNER, "exit status 0"])
@@ -118,8 +116,7 @@ class SideBySide(unittest.TestCase):
                                 browser.log())
                 self.assertEqual(browser.log(), lines + ["exit status 255"])
         # After a bad texture the page starts again on a good one.
-        browser.driver.find_element("id", "file").send_keys(
-            local_file("checker.rgb", support.sgi_verbatim(64, 64, support.checker)))
+        browser.choose_file(local_file("checker.rgb", support.sgi_verbatim(64, 64, support.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
         self.assertEqual(browser.log(), [BANNER])
 
@@ -130,7 +127,7 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"], 60),
                         browser.log())
         self.assertEqual(browser.log(), [BANNER, "Out of memory!", "exit status 255"])
-        browser.driver.find_element("id", "again").click()
+        browser.click("#again")
         self.assertTrue(browser.wait_log(lambda lines: len(lines) == 3 and lines[0] == BANNER))
 
     def test_names_that_are_not_relative_are_refused(self):
@@ -154,8 +151,7 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.wait_running())
         browser.keys("h")
         # A texture of red and green squares, chosen: the surface shows red and green.
-        browser.driver.find_element("id", "file").send_keys(
-            local_file("squares.rgb", support.sgi_verbatim(64, 64, support.checker)))
+        browser.choose_file(local_file("squares.rgb", support.sgi_verbatim(64, 64, support.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
         time.sleep(0.3)
         frame = browser.frame().crop((200, 350, 440, 470))
@@ -165,22 +161,13 @@ class Page(unittest.TestCase):
         self.assertGreater(reds, 1000)
         self.assertGreater(greens, 1000)
         # A file dropped on the page runs under its own name: a truncated one says so.
-        data = list(support.sgi_verbatim(64, 64, support.checker)[:600])
-        browser.js("""
-            const file = new File([new Uint8Array(arguments[0])], 'dropped.rgb');
-            const transfer = new DataTransfer();
-            transfer.items.add(file);
-            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
-        """, data)
+        data = support.sgi_verbatim(64, 64, support.checker)[:600]
+        browser.drop_file("dropped.rgb", data)
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]))
         self.assertEqual(browser.log()[1][:len("dropped.rgb: truncated SGI image")],
                          "dropped.rgb: truncated SGI image")
         # A name with folders in it (only a script can make one) keeps its last part.
-        browser.js("""
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([new Uint8Array(arguments[0])], '../sub/dir/named.rgb'));
-            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
-        """, data)
+        browser.drop_file("../sub/dir/named.rgb", data)
         self.assertTrue(browser.wait_log(
             lambda lines: len(lines) == 3 and lines[1].startswith("named.rgb: truncated")), browser.log())
 
@@ -189,9 +176,8 @@ class Page(unittest.TestCase):
         browser.open(page())
         self.assertTrue(browser.wait_running())
         self.assertEqual(browser.js(shown), "none", "no buttons where there is a keyboard")
-        cdp = browser.driver.execute_cdp_cmd
-        cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        self.addCleanup(cdp, "Emulation.setTouchEmulationEnabled", {"enabled": False})
+        browser.set_touch(True)
+        self.addCleanup(browser.set_touch, False)
         browser.open(page())
         self.assertTrue(browser.wait_running())
         self.assertEqual(browser.js(shown), "flex", "a row of buttons on a touch screen")
@@ -229,7 +215,7 @@ class Page(unittest.TestCase):
         self.assertTrue(support.wait_until(lambda: browser.js(state)[:3] == [None, 640, 480]))
         time.sleep(0.3)
         differ, red = support.compare(windowed, browser.frame(), [support.frame_rate_number_box()])
-        self.assertLess(differ, 0.005)
+        self.assertLess(differ, support.TOLERANCE)
         self.assertEqual(red, 0)
 
     def test_first_random_drop_shows(self):
@@ -252,7 +238,7 @@ class Page(unittest.TestCase):
         browser.keys("h")
         time.sleep(0.3)
         flat = browser.frame()
-        browser.keys(*["\ue014"] * 30, *["\ue013"] * 30)  # Right and Up: a trail of drops
+        browser.keys(*[KEYS["Right"]] * 30, *[KEYS["Up"]] * 30)  # Right and Up: a trail of drops
         time.sleep(0.4)
         rippled = browser.frame()
         time.sleep(0.3)
@@ -312,7 +298,7 @@ class Rand(unittest.TestCase):
             f.write(main)
         layer = os.path.join(support.ROOT, "web", "layer", "rand.cpp")
         env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
-        run = lambda *cmd: support.subprocess.run(cmd, check=True, capture_output=True, text=True,
+        run = lambda *cmd: subprocess.run(cmd, check=True, capture_output=True, text=True,
                                                   env=env, timeout=120).stdout
         run("em++", "-O2", "-std=c++20", source, layer, "-o", os.path.join(work, "web.js"),
             "-sSINGLE_FILE=1", "-sENVIRONMENT=node")
@@ -329,7 +315,7 @@ class Glyphs(unittest.TestCase):
              ("times_roman_24", ord("/")), ("times_roman_24", ord("`"))}
 
     def test_glyphs_are_the_desktop_glut_glyphs(self):
-        out = support.subprocess.run([ARGS.glyph_dump], env=desktop.env, capture_output=True,
+        out = subprocess.run([ARGS.glyph_dump], env=desktop.env, capture_output=True,
                                      text=True, timeout=60, check=True).stdout
         seen = {}
         for line in out.splitlines():
@@ -345,6 +331,7 @@ class Glyphs(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--engine", choices=support.ENGINES, default="chromium")
     parser.add_argument("--web-build", required=True)
     parser.add_argument("--desktop", required=True)
     parser.add_argument("--glyph-dump", required=True)

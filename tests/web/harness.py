@@ -1,12 +1,12 @@
-"""What the browser tests share: the site served from 127.0.0.1 by the test itself, headless
-Chromium driven by Selenium, the desktop program in a private Xvfb beside it, SGI files
-written for the cases, and frame comparisons."""
+"""The browser harness that the page's tests, its benchmark and its screenshot tool share: the
+site served from 127.0.0.1, a headless browser driving the page, the desktop program in a
+private Xvfb beside it, SGI files written for the cases, and frame comparisons. Everything
+runs as modules from the repository's root (python3 -m tests.web.test_page, ...)."""
 import io
 import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -15,9 +15,10 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 
+from web import make_fonts  # the font tool: its tables give the glyphs the tests read
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "web"))
-import make_fonts  # noqa: E402  (the font tool: its tables give the glyphs the tests read)
+ENGINES = ("chromium",)
 
 BANNER = "water - ripples on a textured height field (press h for help)"
 SKY = (102, 76, 204)  # the clear and fog colour (0.4, 0.3, 0.8); 0.3 rounds either way
@@ -148,14 +149,19 @@ FRAME_CONTROL = """
 
 
 class Browser:
-    def __init__(self):
-        self.profile = tempfile.mkdtemp(prefix="water-chromium-")
+    """One headless browser of an engine in ENGINES, its window width x height CSS pixels."""
+
+    def __init__(self, engine="chromium", width=900, height=1100):
+        if engine not in ENGINES:
+            raise ValueError(f"no such engine {engine!r}: one of {', '.join(ENGINES)}")
+        self.engine = engine
+        self.profile = tempfile.mkdtemp(prefix=f"water-{engine}-")
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         flags = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                  "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--disable-default-apps",
-                 "--window-size=900,1100", "--force-device-scale-factor=1",
+                 f"--window-size={width},{height}", "--force-device-scale-factor=1",
                  "--force-color-profile=srgb", f"--user-data-dir={self.profile}"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
@@ -164,10 +170,15 @@ class Browser:
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FRAME_CONTROL})
+        self.extra_scripts = []
 
     def close(self):
         self.driver.quit()
         shutil.rmtree(self.profile, ignore_errors=True)
+
+    def add_script(self, source):
+        """A script run in every page from now on, before the page's own."""
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
 
     def open(self, url, hold_frames=False):
         self.driver.get("about:blank")
@@ -181,6 +192,7 @@ class Browser:
             self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
 
     def js(self, script, *args):
+        """Runs a function body (arguments[i] are args; a promise returned is awaited)."""
         return self.driver.execute_script(script, *args)
 
     def log(self):
@@ -197,16 +209,59 @@ class Browser:
             wait_until(lambda: self.js("return window.__frames.count") > 5)
 
     def keys(self, *keys):
-        """Keys to the element that has the keyboard, as a user types them."""
+        """Keys to the element that has the keyboard, as a user types them (WebDriver's key
+        codes: KEYS names the ones the tests use)."""
         ActionChains(self.driver).send_keys(*keys).perform()
 
-    def frame(self):
-        """The canvas as shown, 640 x 480 RGB."""
-        png = self.driver.find_element("id", "canvas").screenshot_as_png
+    def click(self, selector):
+        """A user's click on the element the CSS selector names."""
+        self.driver.find_element("css selector", selector).click()
+
+    def choose_file(self, path, selector="#file"):
+        """The file at path chosen in the page's file input."""
+        self.driver.find_element("css selector", selector).send_keys(path)
+
+    def drop_file(self, name, data):
+        """A file of that name and those bytes dropped on the page."""
+        self.js("""
+            const file = new File([new Uint8Array(arguments[1])], arguments[0]);
+            const transfer = new DataTransfer();
+            transfer.items.add(file);
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+        """, name, list(data))
+
+    def set_window_size(self, width, height):
+        self.driver.set_window_size(width, height)
+
+    def set_touch(self, enabled):
+        """A touch screen (coarse pointer) in place of the mouse, for pages opened from now on."""
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": enabled, "maxTouchPoints": 5})
+
+    def screenshot(self):
+        """What the window shows, RGB at the screen's pixels."""
+        png = self.driver.get_screenshot_as_png()
         return Image.open(io.BytesIO(png)).convert("RGB")
 
+    def frame(self):
+        """The canvas as shown, RGB at the screen's pixels: cut from the window's picture, as
+        every engine draws that the same way (an element's own picture is not)."""
+        box = self.js("const r = document.getElementById('canvas').getBoundingClientRect();"
+                      "return [r.left, r.top, r.width, r.height, devicePixelRatio]")
+        x, y, w, h, ratio = box
+        x0, y0 = round(x * ratio), round(y * ratio)
+        return self.screenshot().crop((x0, y0, x0 + round(w * ratio), y0 + round(h * ratio)))
+
     def console(self):
+        """The console's messages since the last call."""
         return [e["message"] for e in self.driver.get_log("browser")]
+
+    def version(self):
+        return self.driver.capabilities.get("browserVersion", "?")
+
+
+# WebDriver's codes for the keys the tests press that are not characters.
+KEYS = {"Escape": "\ue00c", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015"}
 
 
 # --- the desktop program -------------------------------------------------------------------
@@ -338,6 +393,13 @@ def frame_rate_number_box():
     "Frame rate: " on the text's rows."""
     x = 10 + text_width("helvetica_18", "Frame rate: ")
     return (x, 479 - 10 - 15, 640, 480)
+
+
+# A page frame and the desktop's frame of the same moment may differ in this share of their
+# pixels by more than 4 levels in a channel, outside the frame rate's number: the browsers'
+# rasterisers and Mesa's round texture filtering and fog differently (measured: 0.001 to
+# 0.02 %). The overlay's pure red text pixels must be the same.
+TOLERANCE = 0.005
 
 
 def compare(a, b, exclude=()):
