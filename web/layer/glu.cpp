@@ -148,8 +148,8 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
     const int src_n = components_of(format);
     const GLenum tex_format = texture_format(internalFormat);
     if (target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE || !src_n || !tex_format) {
-        water_warn_once("water's web GLU: gluBuild2DMipmaps takes unsigned bytes of luminance, "
-                        "luminance-alpha, RGB or RGBA for GL_TEXTURE_2D");
+        water_warn_once("gluBuild2DMipmaps takes unsigned bytes of luminance, luminance-alpha, RGB "
+                        "or RGBA for GL_TEXTURE_2D");
         return GLU_INVALID_ENUM;
     }
     if (width < 1 || height < 1) return GLU_INVALID_VALUE;
