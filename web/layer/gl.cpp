@@ -144,9 +144,9 @@ void warn_value(const char *format, GLenum value)
 
 void unsupported(const char *call, GLenum value)
 {
-    char format[96];
-    snprintf(format, sizeof format, "%s(0x%%04X) is not supported; ignored", call);
-    warn_value(format, value);
+    char text[160];
+    snprintf(text, sizeof text, "%s(0x%04X) is not supported; ignored", call, value);
+    water_warn_once(text);
 }
 
 // The surface program: the fixed-function pipeline of GL 1.1 as the demo uses it.
