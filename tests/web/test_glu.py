@@ -32,10 +32,12 @@ def run(*command, **kw):
 def setUpModule():
     global work, xvfb, display
     work = tempfile.mkdtemp(prefix="water-glu-")
+    unittest.addModuleCleanup(shutil.rmtree, work, ignore_errors=True)
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24",
                              "-nolisten", "tcp", "-noreset"], pass_fds=[write],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    unittest.addModuleCleanup(lambda: (xvfb.terminate(), xvfb.wait()))
     os.close(write)
     with os.fdopen(read) as f:
         display = ":" + f.readline().strip()
@@ -44,15 +46,8 @@ def setUpModule():
     run("g++", "-O2", "-std=c++20", DRIVER, "-o", os.path.join(work, "desktop"), "-lglut", "-lGLU", "-lGL")
     run("em++", "-O2", "-std=c++20", "-I", os.path.join(ROOT, "web", "include"),
         "-I", os.path.join(ROOT, "web", "layer"), DRIVER, os.path.join(ROOT, "web", "layer", "glu.cpp"),
-        "-sNODERAWFS=1", "-sENVIRONMENT=node", "-sSINGLE_FILE=1", "-sALLOW_MEMORY_GROWTH=1", "-o", os.path.join(work, "web.js"))
-
-
-def tearDownModule():
-    if xvfb:
-        xvfb.terminate()
-        xvfb.wait()
-    if work:
-        shutil.rmtree(work, ignore_errors=True)
+        "-sNODERAWFS=1", "-sENVIRONMENT=node", "-sSINGLE_FILE=1", "-sALLOW_MEMORY_GROWTH=1",
+        "-o", os.path.join(work, "web.js"))
 
 
 def image_file(name, width, height, fmt, internal, seed):
