@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Serves the built site on 127.0.0.1 only: its files and nothing else (no folder listings,
 nothing outside the site folder), with the types a browser needs for the module.
-    serve.py SITE_DIR PORT         (PORT 0: any free port; the address is printed first)"""
+    serve.py SITE_DIR PORT         (PORT 0: any free port; the address is printed first)
+A port it cannot listen on is one line and status 1. Ctrl-C stops it without a word, and
+it then ends by SIGINT as a program that lets the signal stop it does (status 130 in the
+shell), so that a script running it stops too."""
+import errno
 import functools
 import http.server
 import os
+import signal
 import sys
 
 
@@ -44,9 +49,19 @@ def main():
     if not os.path.isfile(os.path.join(site, "index.html")):
         sys.exit(f"serve: {site} holds no index.html: build the site first (scripts/web build)")
     handler = functools.partial(SiteHandler, directory=site)
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
-        print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
-        server.serve_forever()
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError as e:
+        if e.errno == errno.EADDRINUSE:
+            sys.exit(f"serve: port {port} of 127.0.0.1 is in use: choose another with --port N")
+        sys.exit(f"serve: cannot listen on port {port} of 127.0.0.1: {e.strerror}")
+    try:
+        with server:
+            print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
+            server.serve_forever()
+    except KeyboardInterrupt:
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGINT)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,15 @@
 // Browser layer (WebGL 1, Emscripten): the OpenGL 1.1 subset the demo draws with. Provides
-// the matrix stacks, immediate mode, the flat and smooth shade models, linear (and exp)
-// fog, the texture's modulate environment, rectangles and bitmaps at a raster position, on
-// two small shader programs. Vertices queue in one array and go to WebGL in one upload per
-// run of unchanged state (a frame's 58 surface strips are one upload and one draw).
+// the matrix stacks, immediate mode, linear fog, the texture's modulate environment,
+// rectangles and bitmaps at a raster position, on two small shader programs. Vertices queue
+// in one array and go to WebGL in one upload per run of unchanged state (a frame's 58
+// surface strips are one upload and one draw).
 // Limits: one texture (the GL 1.1 default texture, a real texture object behind the
-// program's back); fog from the eye-space depth |z|, as Mesa takes it, per fragment;
-// bitmaps take the raster colour, untextured and unfogged; points, lines and triangles only
-// (no quads or polygons), no lighting, display lists, texture matrix or edge flags. A call
-// outside these limits says so once on the browser's console.
+// program's back); linear fog only, from the eye-space depth |z|, as Mesa takes it, per
+// fragment; glBegin's primitives are drawn smooth (flat shading is honoured only where the
+// vertices share one colour, as a rectangle's do); bitmaps take the raster colour,
+// untextured and unfogged; points, lines and triangles only (no quads or polygons), no
+// lighting, display lists, texture matrix or edge flags. A call outside these limits says so
+// once on the browser's console (water_warn_once).
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
@@ -80,8 +82,8 @@ struct State {
     float texcoord[2] = {0, 0};
     GLenum shade = GL_SMOOTH;
     bool fog = false, texture = false;
-    GLint fog_mode = GL_EXP;
-    float fog_density = 1, fog_start = 0, fog_end = 1;
+    GLint fog_mode = GL_EXP;  // GL's initial mode; only GL_LINEAR is drawn
+    float fog_start = 0, fog_end = 1;
     float fog_color[4] = {0, 0, 0, 0};
     GLint viewport[4] = {0, 0, 0, 0};
 
@@ -104,7 +106,7 @@ State gl;
 
 struct Shader {
     GLuint program = 0;
-    GLint modelview = -1, projection = -1, texture = -1, fog_mode = -1, fog = -1, fog_color = -1;
+    GLint modelview = -1, projection = -1, texture = -1, fog_on = -1, fog = -1, fog_color = -1;
 };
 Shader surface, bitmap;
 GLuint vertex_buffer = 0;
@@ -127,16 +129,23 @@ std::vector<AtlasSpot> atlas;
 void water_warn_once(const char *text)
 {
     static std::set<std::string> said;
-    if (said.insert(text).second) emscripten_console_warn(text);
+    if (said.insert(text).second) emscripten_console_warn((WATER_LAYER_PREFIX + std::string(text)).c_str());
 }
 
 namespace {
 
+// A value the layer does not take, once: format has one %04X for it.
+void warn_value(const char *format, GLenum value)
+{
+    char text[160];
+    snprintf(text, sizeof text, format, value);
+    water_warn_once(text);
+}
+
 void unsupported(const char *call, GLenum value)
 {
     char text[160];
-    snprintf(text, sizeof text, "water's web GL layer: %s(0x%04X) is not supported; ignored", call,
-             value);
+    snprintf(text, sizeof text, "%s(0x%04X) is not supported; ignored", call, value);
     water_warn_once(text);
 }
 
@@ -162,8 +171,8 @@ const char *const kSurfaceFragment = R"(
 precision highp float;
 uniform bool u_texture;
 uniform sampler2D u_sampler;
-uniform int u_fog_mode;   // 0 off, 1 linear, 2 exp, 3 exp2
-uniform vec4 u_fog;       // start, end, density
+uniform bool u_fog_on;    // linear fog
+uniform vec2 u_fog;       // start, end
 uniform vec4 u_fog_color;
 varying vec4 v_color;
 varying vec2 v_texcoord;
@@ -171,11 +180,8 @@ varying float v_fog_depth;
 void main() {
     vec4 color = v_color;
     if (u_texture) color *= texture2D(u_sampler, v_texcoord);
-    if (u_fog_mode != 0) {
-        float f;
-        if (u_fog_mode == 1) f = (u_fog.y - v_fog_depth) / (u_fog.y - u_fog.x);
-        else if (u_fog_mode == 2) f = exp(-u_fog.z * v_fog_depth);
-        else f = exp(-(u_fog.z * v_fog_depth) * (u_fog.z * v_fog_depth));
+    if (u_fog_on) {
+        float f = (u_fog.y - v_fog_depth) / (u_fog.y - u_fog.x);
         color.rgb = mix(u_fog_color.rgb, color.rgb, clamp(f, 0.0, 1.0));
     }
     gl_FragColor = color;
@@ -214,8 +220,7 @@ GLuint compile(GLenum type, const char *source)
     if (!ok) {
         char log[512] = "";
         emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::string text = std::string("water's web GL layer: a shader does not compile: ") + log;
-        emscripten_console_error(text.c_str());
+        water_warn_once((std::string("a shader does not compile: ") + log).c_str());
         return 0;
     }
     return shader;
@@ -236,13 +241,13 @@ bool link(Shader &s, const char *vertex, const char *fragment)
     GLint ok = 0;
     emscripten_glGetProgramiv(s.program, WEBGL_LINK_STATUS, &ok);
     if (!ok) {
-        emscripten_console_error("water's web GL layer: a shader program does not link");
+        water_warn_once("a shader program does not link");
         return false;
     }
     s.modelview = emscripten_glGetUniformLocation(s.program, "u_modelview");
     s.projection = emscripten_glGetUniformLocation(s.program, "u_projection");
     s.texture = emscripten_glGetUniformLocation(s.program, "u_texture");
-    s.fog_mode = emscripten_glGetUniformLocation(s.program, "u_fog_mode");
+    s.fog_on = emscripten_glGetUniformLocation(s.program, "u_fog_on");
     s.fog = emscripten_glGetUniformLocation(s.program, "u_fog");
     s.fog_color = emscripten_glGetUniformLocation(s.program, "u_fog_color");
     emscripten_glUseProgram(s.program);
@@ -318,11 +323,12 @@ void set_surface_uniforms()
     emscripten_glUniformMatrix4fv(surface.projection, 1, GL_FALSE,
                                   gl.projection.entries[gl.projection.top].m);
     emscripten_glUniform1i(surface.texture, gl.texture ? 1 : 0);
-    int mode = 0;
-    if (gl.fog) mode = gl.fog_mode == GL_LINEAR ? 1 : gl.fog_mode == GL_EXP ? 2 : 3;
-    emscripten_glUniform1i(surface.fog_mode, mode);
-    const float fog[4] = {gl.fog_start, gl.fog_end, gl.fog_density, 0};
-    emscripten_glUniform4fv(surface.fog, 1, fog);
+    if (gl.fog && gl.fog_mode != GL_LINEAR)
+        warn_value("fog mode 0x%04X is not supported (GL_LINEAR only); drawn without fog",
+                   static_cast<GLenum>(gl.fog_mode));
+    emscripten_glUniform1i(surface.fog_on, gl.fog && gl.fog_mode == GL_LINEAR ? 1 : 0);
+    const float fog[2] = {gl.fog_start, gl.fog_end};
+    emscripten_glUniform2fv(surface.fog, 1, fog);
     emscripten_glUniform4fv(surface.fog_color, 1, gl.fog_color);
 }
 
@@ -332,29 +338,6 @@ void multiply_top(const Matrix &m)
 {
     water_gl_flush();
     top() = multiply(top(), m);
-}
-
-// Flat shading: every triangle takes the colour of its last vertex. WebGL 1 interpolates
-// always, so a primitive drawn flat becomes separate triangles, each of one colour.
-void make_flat(size_t begin, GLenum &mode)
-{
-    std::vector<Vertex> in(gl.vertices.begin() + static_cast<long>(begin), gl.vertices.end());
-    gl.vertices.resize(begin);
-    const size_t n = in.size();
-    auto triangle = [&](size_t a, size_t b, size_t c) {
-        for (size_t i : {a, b, c}) {
-            Vertex v = in[i];
-            memcpy(v.rgba, in[c].rgba, sizeof v.rgba);
-            gl.vertices.push_back(v);
-        }
-    };
-    if (mode == GL_TRIANGLES)
-        for (size_t i = 0; i + 2 < n; i += 3) triangle(i, i + 1, i + 2);
-    else if (mode == GL_TRIANGLE_STRIP)
-        for (size_t i = 0; i + 2 < n; i++) triangle(i, i + 1, i + 2);
-    else if (mode == GL_TRIANGLE_FAN)
-        for (size_t i = 1; i + 1 < n; i++) triangle(0, i, i + 1);
-    mode = GL_TRIANGLES;
 }
 
 void vertex(float x, float y, float z)
@@ -451,8 +434,7 @@ void water_gl_frame_end()
 void water_gl_bitmap(const WaterGlyph &g)
 {
     if (!gl.raster_valid || !g.bits) return;
-    if (gl.fog || gl.texture)
-        water_warn_once("water's web GL layer: bitmaps are drawn without texture and fog");
+    if (gl.fog || gl.texture) water_warn_once("bitmaps are drawn without texture and fog");
     const AtlasSpot *spot = find_spot(g);
     if (spot) {
         // The glyph's lower left pixel, as glBitmap places it: floor(raster - origin).
@@ -515,6 +497,7 @@ void glPixelStorei(GLenum pname, GLint param)
     else emscripten_glPixelStorei(pname, param);
 }
 
+// The fog mode is kept as GL takes it; a draw with fog in a mode other than GL_LINEAR says so.
 void glFogi(GLenum pname, GLint param)
 {
     water_gl_flush();
@@ -528,7 +511,6 @@ void glFogf(GLenum pname, GLfloat param)
 {
     water_gl_flush();
     switch (pname) {
-    case GL_FOG_DENSITY: gl.fog_density = param; break;
     case GL_FOG_START: gl.fog_start = param; break;
     case GL_FOG_END: gl.fog_end = param; break;
     default: unsupported("glFogf", pname);
@@ -553,8 +535,7 @@ void glTexParameteri(GLenum target, GLenum pname, GLint param)
     if (target != GL_TEXTURE_2D) return unsupported("glTexParameteri", target);
     // GL 1.1's GL_CLAMP samples the border colour at the edge, which WebGL lacks.
     if (param == GL_CLAMP) {
-        water_warn_once("water's web GL layer: GL_CLAMP is drawn as clamp to edge (WebGL has no "
-                        "texture border)");
+        water_warn_once("GL_CLAMP is drawn as clamp to edge (WebGL has no texture border)");
         param = WEBGL_CLAMP_TO_EDGE;
     }
     emscripten_glTexParameteri(target, pname, param);
@@ -598,7 +579,7 @@ void glLoadIdentity()
 void glPushMatrix()
 {
     Stack &s = *gl.matrices;
-    if (s.top + 1 >= kStackDepth) return water_warn_once("water's web GL layer: matrix stack overflow");
+    if (s.top + 1 >= kStackDepth) return water_warn_once("matrix stack overflow");
     s.entries[s.top + 1] = s.entries[s.top];
     s.top++;
 }
@@ -607,7 +588,7 @@ void glPopMatrix()
 {
     water_gl_flush();
     Stack &s = *gl.matrices;
-    if (s.top == 0) return water_warn_once("water's web GL layer: matrix stack underflow");
+    if (s.top == 0) return water_warn_once("matrix stack underflow");
     s.top--;
 }
 
@@ -673,6 +654,9 @@ void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdoubl
 void glBegin(GLenum mode)
 {
     if (mode > GL_TRIANGLE_FAN) return unsupported("glBegin", mode);
+    // WebGL 1 always interpolates; the program draws its strips smooth.
+    if (gl.shade == GL_FLAT && mode != GL_POINTS)
+        warn_value("flat shading of glBegin(0x%04X) is not supported; drawn smooth", mode);
     gl.inside = true;
     gl.mode = mode;
     // A smooth strip that follows a strip of even length joins it through two repeated
@@ -690,7 +674,7 @@ void glEnd()
 {
     if (!gl.inside) return;
     gl.inside = false;
-    GLenum mode = gl.mode;
+    const GLenum mode = gl.mode;
     const int count = static_cast<int>(gl.vertices.size() - gl.begin);
     if (gl.joined) {
         if (count == 0) {
@@ -702,7 +686,6 @@ void glEnd()
         gl.draws.back().count += 2 + count;
         return;
     }
-    if (gl.shade == GL_FLAT && mode >= GL_TRIANGLES) make_flat(gl.begin, mode);
     const int first = static_cast<int>(gl.begin);
     const int n = static_cast<int>(gl.vertices.size() - gl.begin);
     if (n > 0) gl.draws.push_back({Program::Surface, mode, first, n});

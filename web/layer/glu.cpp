@@ -1,7 +1,9 @@
 // Browser layer (WebGL 1, Emscripten): the two GLU calls the demo makes. gluBuild2DMipmaps
 // does what GLU documents: the image is scaled to the nearest power of two on each side
 // (box filter), halved on both sides while it is larger than the context's largest texture,
-// then each level is the one before halved (2 x 2 averages) down to 1 x 1.
+// then each level is the one before halved (2 x 2 averages) down to 1 x 1. Its bytes are
+// the desktop GLU's (tests/web/test_glu.py): the scaled means truncated, the 2 x 2 means
+// rounded, the 2 x 1 ones truncated.
 // Limits: unsigned bytes only, target GL_TEXTURE_2D only, formats GL_LUMINANCE,
 // GL_LUMINANCE_ALPHA, GL_RGB and GL_RGBA; internal formats 1 to 4 or those four.
 #include <GL/glu.h>
@@ -65,10 +67,10 @@ void expand(const unsigned char *p, GLenum format, unsigned rgba[4])
     }
 }
 
-// The components of the texture format, taken from RGBA.
+// The components of the texture format, taken from RGBA; the scaled means are truncated.
 void reduce(const double rgba[4], GLenum format, unsigned char *out)
 {
-    auto byte = [](double v) { return static_cast<unsigned char>(v + 0.5); };
+    auto byte = [](double v) { return static_cast<unsigned char>(v); };
     switch (format) {
     case GL_LUMINANCE: out[0] = byte(rgba[0]); break;
     case GL_LUMINANCE_ALPHA: out[0] = byte(rgba[0]); out[1] = byte(rgba[3]); break;
@@ -106,8 +108,8 @@ unsigned char *scale(const Pixels &src, GLenum src_format, int w, int h, GLenum 
     return out;
 }
 
-// The next level: each pixel the rounded mean of the 2 x 2 pixels (2 x 1 or 1 x 2 where a
-// side is already 1) it stands for.
+// The next level: each pixel the mean of the 2 x 2 pixels (2 x 1 or 1 x 2 where a side is
+// already 1) it stands for, rounded from four pixels and truncated from two.
 unsigned char *halve(const Pixels &src, int &w, int &h)
 {
     const int nw = src.w > 1 ? src.w / 2 : 1, nh = src.h > 1 ? src.h / 2 : 1;
@@ -123,7 +125,7 @@ unsigned char *halve(const Pixels &src, int &w, int &h)
                         sum += src.bytes[(static_cast<size_t>(y) * sy + dy) * src.stride +
                                          (static_cast<size_t>(x) * sx + dx) * src.n + c];
                 out[(static_cast<size_t>(y) * nw + x) * src.n + c] =
-                    static_cast<unsigned char>((sum + count / 2) / count);
+                    static_cast<unsigned char>(count == 4 ? (sum + 2) / 4 : sum / count);
             }
     w = nw;
     h = nh;
@@ -148,8 +150,8 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
     const int src_n = components_of(format);
     const GLenum tex_format = texture_format(internalFormat);
     if (target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE || !src_n || !tex_format) {
-        water_warn_once("water's web GLU: gluBuild2DMipmaps takes unsigned bytes of luminance, "
-                        "luminance-alpha, RGB or RGBA for GL_TEXTURE_2D");
+        water_warn_once("gluBuild2DMipmaps takes unsigned bytes of luminance, luminance-alpha, RGB "
+                        "or RGBA for GL_TEXTURE_2D");
         return GLU_INVALID_ENUM;
     }
     if (width < 1 || height < 1) return GLU_INVALID_VALUE;

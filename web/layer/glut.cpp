@@ -4,7 +4,8 @@
 // callback when a redisplay is posted, then the idle callback once, as GLUT's loop does on a
 // desktop that waits for the display. Keys come from the canvas (web/layer/glut.js).
 // Limits: one window; glutInit takes no GLUT options (the page passes only the image); the
-// display mode's depth bit is honoured, the rest is what WebGL gives (RGB, double buffered).
+// display mode's depth bit is honoured, the rest is what WebGL gives (RGB, double buffered):
+// a frame is drawn at glutSwapBuffers, and a display callback without one says so.
 #include <GL/freeglut.h>
 #include <cstdarg>
 #include <cstdio>
@@ -26,7 +27,7 @@ namespace {
 
 int window_width = 300, window_height = 300;
 unsigned display_mode = GLUT_RGB | GLUT_SINGLE;
-bool window_made = false, redisplay = false, reshape_pending = false;
+bool window_made = false, redisplay = false, reshape_pending = false, swapped = false;
 
 void (*error_func)(const char *, va_list) = nullptr;
 void (*display_func)() = nullptr;
@@ -83,7 +84,12 @@ void glutKeyboardFunc(void (*func)(unsigned char, int, int)) { keyboard_func = f
 void glutSpecialFunc(void (*func)(int, int, int)) { special_func = func; }
 void glutIdleFunc(void (*func)()) { idle_func = func; }
 void glutPostRedisplay() { redisplay = true; }
-void glutSwapBuffers() { water_gl_frame_end(); }
+// The frame's end: the drawing goes to WebGL, which shows it after the animation frame.
+void glutSwapBuffers()
+{
+    water_gl_frame_end();
+    swapped = true;
+}
 void glutFullScreenToggle() { water_glut_full_screen_toggle(); }
 
 void glutBitmapCharacter(void *font, int character)
@@ -110,8 +116,10 @@ EMSCRIPTEN_KEEPALIVE void water_glut_frame()
     }
     if (redisplay && display_func) {
         redisplay = false;
+        swapped = false;
         display_func();
-        water_gl_frame_end();
+        if (!swapped) water_warn_once("a display callback without glutSwapBuffers is not supported: "
+                                      "its drawing shows after a later swap");
     }
     if (idle_func) idle_func();
 }
@@ -133,6 +141,12 @@ EMSCRIPTEN_KEEPALIVE void water_glut_key(int key, int x, int y)
 EMSCRIPTEN_KEEPALIVE void water_glut_special(int key, int x, int y)
 {
     if (special_func) special_func(key, x, y);
+}
+
+// The browser refused glutFullScreenToggle's request (web/layer/glut.js).
+EMSCRIPTEN_KEEPALIVE void water_glut_full_screen_refused()
+{
+    water_warn_once("the browser refused full screen");
 }
 
 }  // extern "C"

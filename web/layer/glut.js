@@ -2,8 +2,9 @@
 // canvas the GLUT window (a WebGL 1 context, no antialiasing, no alpha), runs the main loop on
 // requestAnimationFrame, turns the canvas's key events into GLUT keys and special keys, and
 // switches full screen. The program's exit() unwinds out of a callback as ExitStatus; the
-// loop and the listeners stop there. Module.waterKey(name) sends a key by its DOM name (the
-// page's touch buttons); Module.waterStop() ends the loop and frees the context.
+// loop and the listeners stop there. Module.onWindowMade(title), the page's, is called once
+// the window is made; Module.waterKey(name) sends a key by its DOM name (the page's touch
+// buttons); Module.waterStop() ends the loop and frees the context.
 // Limits: Tab, and keys with Ctrl, Alt or Meta, stay the browser's; in full screen the
 // browser keeps Esc for leaving it.
 
@@ -84,7 +85,8 @@ mergeInto(LibraryManager.library, {
       var lose = gl && gl.getExtension('WEBGL_lose_context');
       if (lose) lose.loseContext();
     };
-    if (Module['setWindowTitle']) Module['setWindowTitle'](UTF8ToString(title));
+    // The page's hook: the window is made, with GLUT's title (the page keeps its own).
+    if (Module['onWindowMade']) Module['onWindowMade'](UTF8ToString(title));
     return 1;
   },
 
@@ -117,11 +119,12 @@ mergeInto(LibraryManager.library, {
     WaterGlut.frame = requestAnimationFrame(tick);
   },
 
+  water_glut_full_screen_toggle__deps: ['$WaterGlut'],
   water_glut_full_screen_toggle: function() {
     var canvas = Module['canvas'];
+    var refused = function() { WaterGlut.call(_water_glut_full_screen_refused); };
     if (document.fullscreenElement === canvas) document.exitFullscreen();
-    else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(function(e) {
-      console.warn('water: full screen refused: ' + e.message);
-    });
+    else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(refused);
+    else refused();
   },
 });

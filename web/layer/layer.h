@@ -26,5 +26,9 @@ void water_gl_flush();
 void water_gl_frame_end();
 // Draws one glyph at the raster position, in the raster colour, and advances the raster.
 void water_gl_bitmap(const WaterGlyph &glyph);
-// The browser's console, once per distinct text: a call the layer cannot honour.
+// Every line the layer writes to the browser's console starts with this, and only the layer's
+// do: a call or mode it does not honour, said once per distinct text (water_warn_once). A
+// normal run of the program says nothing of the kind; the page's tests look for the prefix.
+#define WATER_LAYER_PREFIX "water's web layer: "
+// The browser's console, once per distinct text, after WATER_LAYER_PREFIX.
 void water_warn_once(const char *text);

@@ -63,6 +63,7 @@ void emscripten_glUseProgram(GLuint program);
 GLint emscripten_glGetUniformLocation(GLuint program, const GLchar *name);
 void emscripten_glUniform1i(GLint location, GLint v0);
 void emscripten_glUniform1f(GLint location, GLfloat v0);
+void emscripten_glUniform2fv(GLint location, GLsizei count, const GLfloat *value);
 void emscripten_glUniform4fv(GLint location, GLsizei count, const GLfloat *value);
 void emscripten_glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose,
                                    const GLfloat *value);

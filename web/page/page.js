@@ -104,7 +104,7 @@
       }],
       // The window is made (GLUT's title is the program's, not the page's): a run that was
       // replaced while it loaded stops here, before its first frame.
-      setWindowTitle: () => {
+      onWindowMade: () => {
         if (module !== run) module.waterStop();
       },
       onExit: (status) => {
