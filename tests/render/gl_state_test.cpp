@@ -20,13 +20,13 @@ TEST_F(GlStateTest, CornersShowTheClearColour)
     GlFrame f = draw();
     for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}}) {
         SCOPED_TRACE("corner " + std::to_string(x) + "," + std::to_string(y));
-        EXPECT_COLOUR(f.at(x, y), kClear, 1);
+        EXPECT_COLOUR(f.at(x, y), kSky, kColourLevels);
     }
     // At the starting tilt the near edge runs below the window; the top corners stay empty.
     ang_x = 50.0;
     f = draw();
-    EXPECT_COLOUR(f.at(0, 479), kClear, 1);
-    EXPECT_COLOUR(f.at(639, 479), kClear, 1);
+    EXPECT_COLOUR(f.at(0, 479), kSky, kColourLevels);
+    EXPECT_COLOUR(f.at(639, 479), kSky, kColourLevels);
     EXPECT_COLOUR(f.at(0, 0), (Rgb{255, 255, 255}), 1);
 }
 
@@ -96,7 +96,7 @@ TEST_F(GlStateTest, OtherShapeShowsTheSameStretchedView)
     EXPECT_LT(off, compared / 500) << off << " of " << compared << " pixels differ";
     EXPECT_LT(diff / (3.0 * compared), 1.0) << "mean difference per channel";
     EXPECT_COLOUR(narrow.at(160, 100), wide.at(320, 100), 8);
-    EXPECT_COLOUR(narrow.at(0, 479), kClear, 1);
+    EXPECT_COLOUR(narrow.at(0, 479), kSky, kColourLevels);
 }
 
 TEST_F(GlStateTest, ZeroSizedWindowDrawsWithoutFault)

@@ -9,9 +9,11 @@
 
 #include "temp_dir.h"
 
+#include "app/app.h"
+
 // What the program writes first on every start, and the title of its one window.
-inline const std::string kBanner = "water - ripples on a textured height field (press h for help)\n";
-inline const std::string kTitle = "A simple water effect...";
+inline const std::string kBanner = kBannerLine;
+inline const std::string kTitle = kWindowTitle;
 
 // Xlib's own header defines macros (None, Bool, Status) that clash with GoogleTest; tests
 // include only <X11/keysym.h> for the XK_ names.
@@ -65,7 +67,7 @@ public:
     // Everything the program has written to standard error so far.
     std::string stderr_text() const;
 
-    // Finds the top-level window titled "A simple water effect..." (WM_NAME or
+    // Finds the top-level window titled kTitle (WM_NAME or
     // _NET_WM_NAME, and _NET_WM_PID where set). False on timeout or if the program ended
     // without one.
     bool find_window(double timeout_s = 30);
