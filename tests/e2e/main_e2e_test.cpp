@@ -108,17 +108,34 @@ TEST(Main, DisplayOptionNamesTheServer)
 
 // Without a display the window cannot be made: one clear line and 255. With no image named,
 // that line comes and not the usage message, since the window is made before the count is
-// tested.
-TEST(Main, NoDisplayIsOneClearLineBeforeTheCountIsTested)
+// tested. An empty DISPLAY is named as it is; one that is not set at all is said to be so.
+struct NoDisplayCase {
+    const char *name;
+    std::string env;  // for WaterProcess: "DISPLAY=" empties it, "DISPLAY" removes it
+    std::string line;
+};
+void PrintTo(const NoDisplayCase &c, std::ostream *os) { *os << c.name; }
+
+class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, IsOneClearLineBeforeTheCountIsTested)
 {
     for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"x.rgb"}}) {
-        WaterProcess water(args, {"DISPLAY="});
+        WaterProcess water(args, {GetParam().env});
         EXPECT_EQ(water.wait_exit(), 255);
-        EXPECT_EQ(water.stderr_text(),
-                  kBanner + "water: cannot open the X display '': the demo needs a display for "
-                            "its window (GLUT: failed to open display '')\n");
+        EXPECT_EQ(water.stderr_text(), kBanner + GetParam().line + "\n");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Main, NoDisplay,
+    ::testing::Values(NoDisplayCase{"Empty", "DISPLAY=",
+                                    "water: cannot open the X display '': the demo needs a display for "
+                                    "its window (GLUT: failed to open display '')"},
+                      NoDisplayCase{"Unset", "DISPLAY",
+                                    "water: cannot open the X display (DISPLAY is not set): the demo needs a "
+                                    "display for its window (GLUT: failed to open display '')"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct TextureCase {
     const char *name;

@@ -155,7 +155,11 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
             dup2(null, STDIN_FILENO);
             dup2(null, STDOUT_FILENO);
         }
-        for (auto &e : env_text) putenv(e.data());
+        for (auto &e : env_text)
+            if (e.find('=') == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                putenv(e.data());
         if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);

@@ -53,8 +53,9 @@ struct Launch {
 };
 
 // One run of the program. The constructor starts it (argv[0] is its path) with the given
-// arguments and the test's DISPLAY, plus extra "NAME=VALUE" environment entries; its standard
-// error goes to a temporary file. The destructor kills it if it still runs.
+// arguments and the test's DISPLAY, plus extra "NAME=VALUE" environment entries ("NAME" alone
+// removes NAME from the environment); its standard error goes to a temporary file. The
+// destructor kills it if it still runs.
 class WaterProcess {
 public:
     explicit WaterProcess(const std::vector<std::string> &args,
