@@ -184,7 +184,9 @@ TEST_F(ImageTest, RowsInAnyOrderAndSharedRowsDecodeByTheirTableEntries)
 // Blocks of 2 MiB and more are allocated apart from the small ones (on huge pages, their
 // padding zeroed row by row); the last case is one, 4 MiB with a padding byte on every row.
 // Before each load the heap holds non-zero bytes where the block will lie: malloc is kept
-// from taking large blocks straight from the system, whose fresh pages are zero anyway.
+// from taking large blocks straight from the system, whose fresh pages are zero anyway. The
+// last two blocks come from the large-block path: 4 MiB, two huge pages exactly, and
+// 3184760 bytes, one and a half.
 TEST_F(ImageTest, RowsArePaddedToWholeWordsAndThePaddingIsZero)
 {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
@@ -192,7 +194,7 @@ TEST_F(ImageTest, RowsArePaddedToWholeWordsAndThePaddingIsZero)
     struct Case { int sizeX, sizeY, sizeZ; size_t stride; };
     for (const Case c : {Case{5, 2, 1, 8}, Case{5, 2, 2, 12}, Case{5, 2, 3, 16}, Case{5, 2, 4, 20},
                          Case{4, 2, 3, 12}, Case{1, 2, 1, 4}, Case{7, 2, 2, 16},
-                         Case{1023, 4096, 1, 1024}}) {
+                         Case{1023, 4096, 1, 1024}, Case{1030, 1030, 3, 3092}}) {
         SCOPED_TRACE("sizeX " + std::to_string(c.sizeX) + ", sizeY " + std::to_string(c.sizeY) +
                      ", sizeZ " + std::to_string(c.sizeZ));
         // Byte i of the file is i mod 251: every sample tells where it was read from.
