@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -337,6 +338,85 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"RgbaOver", 23170, 23171, 4, 2147488280, true},
                     LimitCase{"RgbaExactly2To31", 16384, 32768, 4, 2147483648, true},
                     LimitCase{"RgbaLargest", 65535, 65535, 4, 17179344900, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Every buffer the reader allocates fails to come in turn, under a limit on the address space
+// (RLIMIT_AS) raised step by step over what a fresh process has (water_load_limited): the file's windows, the
+// encoded and channel rows, the row tables, the IMAGE and its block. Each refusal gives
+// "Out of memory!" and 255, never a crash; once the limit leaves room for all, the image
+// loads. In one file the channel rows are the largest buffers (256 x 16384 bytes each, the
+// block 1 MiB), in another the row tables (512 KiB each) and the block (8 MiB), in the third,
+// verbatim, the windows (4 x 256 KiB): a buffer that is not checked is then written through
+// while the smaller ones after it still fit.
+struct MemoryCase {
+    const char *name;
+    bool rle;
+    uint16_t sizeX, sizeY, sizeZ;
+    size_t step, top;  // the limit's steps and the highest limit, over what the child has
+};
+void PrintTo(const MemoryCase &c, std::ostream *os) { *os << c.name; }
+
+struct Outcome {
+    int status;  // exit status, or -signal
+    std::string err;
+};
+
+// water_load_limited on path: its status (or -signal) and standard error.
+Outcome loadUnder(const std::string &path, size_t headroom)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return {-1000, "pipe failed"};
+    const std::string room = std::to_string(headroom);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl(WATER_LOAD_LIMITED, WATER_LOAD_LIMITED, path.c_str(), room.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string err;
+    char buffer[256];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), err};
+}
+
+class ImageMemoryTest : public ImageTest, public testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(ImageMemoryTest, EveryRefusedAllocationIsOutOfMemoryAnd255)
+{
+    const MemoryCase c = GetParam();
+    const size_t entries = size_t{c.sizeY} * c.sizeZ;
+    const uint32_t tablesEnd = static_cast<uint32_t>(512 + 8 * entries);
+    const Bytes row = encodeRow(std::vector<uint16_t>(c.sizeX, 7), Order::Big, 1);
+    const std::string path = dir.file("big.rgb");
+    writeFile(path, c.rle ? encodedWithTables(Order::Big, 1, c.sizeX, c.sizeY, c.sizeZ,
+                                              std::vector<uint32_t>(entries, tablesEnd),
+                                              std::vector<uint32_t>(entries, static_cast<uint32_t>(row.size())), row)
+                          : verbatim(Order::Big, 1, c.sizeX, c.sizeY, c.sizeZ,
+                                     std::vector<uint16_t>(entries * c.sizeX, 7)));
+    int refused = 0, loaded = 0;
+    for (size_t headroom = 0; headroom <= c.top; headroom += c.step) {
+        const Outcome o = loadUnder(path, headroom);
+        const bool ok = (o.status == 255 && o.err == "Out of memory!\n") || (o.status == 0 && o.err.empty());
+        EXPECT_TRUE(ok) << (headroom >> 10) << " KiB over the child's address space: status " << o.status
+                        << ", standard error \"" << o.err << "\"";
+        refused += o.status == 255;
+        loaded += o.status == 0;
+    }
+    EXPECT_GT(refused, 0) << "no limit refused an allocation";
+    EXPECT_GT(loaded, 0) << "no limit left room for the image";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ImageMemoryTest,
+    testing::Values(MemoryCase{"WideRows", true, 16384, 16, 4, 1 << 20, 28 << 20},
+                    MemoryCase{"LongTables", true, 64, 32768, 4, 256 << 10, 16 << 20},
+                    MemoryCase{"VerbatimWindows", false, 512, 512, 1, 128 << 10, 3 << 20}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImageTest, MissingFileGivesThePerrorLine)
