@@ -419,6 +419,20 @@ INSTANTIATE_TEST_SUITE_P(
                     MemoryCase{"VerbatimWindows", false, 512, 512, 1, 128 << 10, 3 << 20}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A row past 2 GiB, in a sparse file: read at its 64-bit offset, it gives its sample; a row
+// there that decodes to too many samples is named as such, so it too was read.
+TEST_F(ImageTest, RowPast2GiBIsReadAtItsOffset)
+{
+    const std::string path = dir.file("far.rgb");
+    ASSERT_TRUE(writeFarRow(path, {0x81, 0x5A, 0x00}));
+    Loaded image(ImageLoad(path.c_str()));
+    EXPECT_TRUE(sameBytes(unpadded(*image), {0x5A}));
+    EXPECT_EQ((Bytes{image->data, image->data + 4}), (Bytes{0x5A, 0, 0, 0}));
+    ASSERT_TRUE(writeFarRow(path, {0x82, 0x5A, 0x5B, 0x00}));
+    EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255),
+                oneLine(path, "bad SGI image (row 0 of channel 0 decodes to more than 1 samples)"));
+}
+
 TEST_F(ImageTest, MissingFileGivesThePerrorLine)
 {
     const std::string path = dir.file("missing.rgb");
