@@ -85,8 +85,10 @@ public:
     // centre: without a window manager the window under the pointer gets the keys.
     void key(XKeySym sym);
 
-    // The window's pixels as they are on the screen; parts off the screen read black (with
-    // no window manager the window sits at -1,-1 and loses its first row and column).
+    // The window's pixels as they are on the screen, at the size it has at that moment (read
+    // under a server grab, safe against a window changing size); parts off the screen read
+    // black (with no window manager the window sits at -1,-1 and loses its first row and
+    // column), and so does a window that is not viewable. No pixels when it has no size.
     Frame grab() const;
     Geometry geometry() const;
 
