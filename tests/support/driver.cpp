@@ -338,6 +338,18 @@ Frame WaterProcess::grab() const
     return {};
 }
 
+void WaterProcess::paint_black() const
+{
+    if (!display_ || !window_) return;
+    XGCValues values;
+    values.foreground = BlackPixel(display_, DefaultScreen(display_));
+    values.subwindow_mode = IncludeInferiors;
+    GC gc = XCreateGC(display_, window_, GCForeground | GCSubwindowMode, &values);
+    XFillRectangle(display_, window_, gc, 0, 0, 0xFFFF, 0xFFFF);
+    XFreeGC(display_, gc);
+    XSync(display_, False);
+}
+
 int WaterProcess::wait_exit(double timeout_s)
 {
     if (pid_ <= 0) return kTimedOut;

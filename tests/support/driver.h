@@ -91,6 +91,9 @@ public:
     // column), and so does a window that is not viewable. No pixels when it has no size.
     Frame grab() const;
     Geometry geometry() const;
+    // Paints the whole window black from the test's own connection, over any windows inside
+    // it; the program's next frame covers it.
+    void paint_black() const;
 
     // Waits for the process to end: its exit status 0..255, kKilledBySignal, or kTimedOut
     // (the process is then killed and a test failure is recorded).

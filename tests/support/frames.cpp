@@ -98,6 +98,24 @@ Frame settled(const WaterProcess &water, Rect r, Rect hole, double timeout_s)
     return now;
 }
 
+bool redrawn(const WaterProcess &water, double timeout_s)
+{
+    for (int frame = 0; frame < 2; frame++) {
+        water.paint_black();
+        // The sky, at the top middle, is never black.
+        if (!wait_until(
+                [&] {
+                    const Frame f = water.grab();
+                    if (f.width <= 0 || f.height <= 10) return false;
+                    const unsigned char *p = f.at(f.width / 2, 10);
+                    return p[0] || p[1] || p[2];
+                },
+                timeout_s))
+            return false;
+    }
+    return true;
+}
+
 void save_ppm(const Frame &frame, const std::string &path)
 {
     std::ofstream out(path, std::ios::binary);

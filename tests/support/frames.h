@@ -56,6 +56,13 @@ double share_differing(const Frame &a, const Frame &b, Rect r, int levels = 0, R
 // A test failure when they still differ after timeout_s.
 Frame settled(const WaterProcess &water, Rect r, Rect hole = {}, double timeout_s = 30);
 
+// Waits until the program has drawn two frames after this call: it paints the window black
+// and waits for a frame over it, twice. A window whose size has just changed shows a stale
+// picture until the program draws at the new size, and the frame in flight then may still
+// be of the old size; the one after it is drawn after the program has seen the change. False
+// when no frame came within timeout_s.
+bool redrawn(const WaterProcess &water, double timeout_s = 30);
+
 // Writes frame as a binary PPM, for a look at a failing comparison.
 void save_ppm(const Frame &frame, const std::string &path);
 

@@ -19,9 +19,12 @@ Rect frame_rate(const Frame &f) { return {0, f.height - 50, 320, f.height}; }
 // The sky at the top of a frame that has one.
 bool shows_sky(const Frame &f) { return f.width > kWidth / 2 && f.height > 10 && is_sky(f.at(kWidth / 2, 10)); }
 
-// The frame once two grabs in a row agree outside the frame-rate text.
+// The frame once the program has drawn after this call (redrawn: not the stale picture of a
+// window whose size has just changed) and two grabs in a row agree outside the frame-rate
+// text.
 Frame settled(const WaterProcess &water)
 {
+    EXPECT_TRUE(redrawn(water)) << "no frame drawn over the black window";
     const Frame f = water.grab();
     return ::settled(water, compared(f), frame_rate(f));
 }
