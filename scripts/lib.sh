@@ -1,6 +1,9 @@
 # Sourced by the scripts: the steps several of them take, written once (a private Xvfb, the
 # demo's window, the soak figures from ctest's log).
 
+# The title of the program's one window (src/app/app.h's kWindowTitle).
+WATER_TITLE='A simple water effect...'
+
 # water_xvfb [WIDTHxHEIGHT]: starts a private Xvfb (24-bit screen, default 1024x768) on a free
 # display, exports DISPLAY and sets WATER_XVFB_PID. Xvfb names the display on the descriptor
 # it is given once it accepts connections. -noreset: a server that resets when its last
@@ -34,7 +37,7 @@ water_stop() {
 water_window() {
   local pid=$1 window=""
   for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name '^A simple water effect\.\.\.$' 2>/dev/null | head -n1 || true)
+    window=$(xdotool search --onlyvisible --name "^${WATER_TITLE//./\\.}\$" 2>/dev/null | head -n1 || true)
     [ -n "$window" ] && { echo "$window"; return 0; }
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -1,6 +1,10 @@
 // The application's callbacks and the key handling behind them.
 #pragma once
 
+// The line the program writes first on every start, and the title of its one window.
+inline constexpr char kBannerLine[] = "water - ripples on a textured height field (press h for help)\n";
+inline constexpr char kWindowTitle[] = "A simple water effect...";
+
 // What a key asks of the window after it has changed the demo state.
 enum class KeyEffect { Redisplay, Quit, ToggleFullScreen };
 

@@ -34,12 +34,12 @@ void glut_error(const char *fmt, va_list args)
 
 int main(int argc, char **argv)
 {
-    fputs("water - ripples on a textured height field (press h for help)\n", stderr);
+    fputs(kBannerLine, stderr);
     glutInitWindowSize(640, 480);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitErrorFunc(glut_error);
     glutInit(&argc, argv);
-    glutCreateWindow("A simple water effect...");
+    glutCreateWindow(kWindowTitle);
 
     if (argc != 2) {
         fprintf(stderr, "Usage: %s [RGB image] \n", argv[0]);

@@ -1,5 +1,6 @@
 // The reader's calls into the operating system that differ between platforms, one small
-// function each; one source file per platform: image/system_posix.cpp, windows/image_system.cpp.
+// function each; one source file per platform: image/system_posix.cpp (Linux and the
+// Emscripten build) and windows/system_windows.cpp (the mingw-w64 build).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,8 @@
-// POSIX (Linux) layer of the reader: opening, examining and reading a file at an offset
-// with pread, and laying large blocks on transparent huge pages.
-// Limits: none known; where MADV_HUGEPAGE is refused the block stays on ordinary pages.
+// POSIX layer of the reader, compiled by the Linux build and the Emscripten (web) build:
+// opening, examining and reading a file at an offset with pread, and laying large blocks on
+// transparent huge pages.
+// Limits: none known; where MADV_HUGEPAGE is refused (or, in the browser, means nothing) the
+// block stays on ordinary pages.
 #include "image/system.h"
 
 #include <cstdlib>

@@ -7,13 +7,13 @@
 namespace {
 
 // Inside the help panel, clear of its text: sky above, surface below.
-constexpr Region kPanel{430, 50, 590, 430};
+constexpr Rect kPanel{430, 50, 590, 430};
 // Everything above the frame-rate text at the bottom of the 640 x 480 window.
-constexpr Region kAboveText{0, 0, 640, 430};
+constexpr Rect kAboveText{0, 0, 640, 430};
 // The frame-rate text, rewritten every 50 frames.
-constexpr Region kFrameRate{0, 445, 200, 480};
+constexpr Rect kFrameRate{0, 445, 200, 480};
 // The nearer part of the surface, under the panel while it shows.
-constexpr Region kSurface{160, 330, 480, 430};
+constexpr Rect kSurface{160, 330, 480, 430};
 
 class Keys : public ::testing::Test {
 protected:
@@ -44,19 +44,7 @@ protected:
     }
 
     // Waits until two grabs in a row agree over r; that frame.
-    Frame settled(Region r)
-    {
-        Frame last = water.grab(), now;
-        EXPECT_TRUE(wait_until(
-            [&] {
-                now = water.grab();
-                const bool same = differing_pixels(last, now, r) == 0;
-                last = now;
-                return same;
-            },
-            20));
-        return now;
-    }
+    Frame settled(Rect r) { return ::settled(water, r, {}, 20); }
 
     TempDir dir;
     WaterProcess water{{make_checker(dir)}};

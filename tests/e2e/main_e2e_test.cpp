@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 
 #include "e2e.h"
+#include "sgi_files.h"
 
 namespace {
 
+using namespace sgi_files;
+
 // Bottom strip of the 640 x 480 window, right of the frame-rate text and below the help
 // panel: the near edge of the surface, hardly fogged.
-constexpr Region kNearSurface{250, 445, 630, 478};
+constexpr Rect kNearSurface{250, 445, 630, 478};
 
 bool drawn(WaterProcess &water)
 {
@@ -105,22 +108,39 @@ TEST(Main, DisplayOptionNamesTheServer)
 
 // Without a display the window cannot be made: one clear line and 255. With no image named,
 // that line comes and not the usage message, since the window is made before the count is
-// tested.
-TEST(Main, NoDisplayIsOneClearLineBeforeTheCountIsTested)
+// tested. An empty DISPLAY is named as it is; one that is not set at all is said to be so.
+struct NoDisplayCase {
+    const char *name;
+    std::string env;  // for WaterProcess: "DISPLAY=" empties it, "DISPLAY" removes it
+    std::string line;
+};
+void PrintTo(const NoDisplayCase &c, std::ostream *os) { *os << c.name; }
+
+class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, IsOneClearLineBeforeTheCountIsTested)
 {
     for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"x.rgb"}}) {
-        WaterProcess water(args, {"DISPLAY="});
+        WaterProcess water(args, {GetParam().env});
         EXPECT_EQ(water.wait_exit(), 255);
-        EXPECT_EQ(water.stderr_text(),
-                  kBanner + "water: cannot open the X display '': the demo needs a display for "
-                            "its window (GLUT: failed to open display '')\n");
+        EXPECT_EQ(water.stderr_text(), kBanner + GetParam().line + "\n");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Main, NoDisplay,
+    ::testing::Values(NoDisplayCase{"Empty", "DISPLAY=",
+                                    "water: cannot open the X display '': the demo needs a display for "
+                                    "its window (GLUT: failed to open display '')"},
+                      NoDisplayCase{"Unset", "DISPLAY",
+                                    "water: cannot open the X display (DISPLAY is not set): the demo needs a "
+                                    "display for its window (GLUT: failed to open display '')"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct TextureCase {
     const char *name;
     const char *source;
-    const char *options;
+    std::string options;
     // Which pixels of the near surface show the texture, and how many must.
     bool (*pick)(const unsigned char *);
     double at_least;
@@ -155,9 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
     Main, Texture,
     ::testing::Values(
         TextureCase{"RedSquaresOfRleChecker", "pattern:checkerboard",
-                    "-fill red -opaque '#999999' -fill lime -opaque '#666666' -compress RLE", reddish, 0.25},
+                    std::string(kCheckerColours) + " -compress RLE", reddish, 0.25},
         TextureCase{"GreenSquaresOfRleChecker", "pattern:checkerboard",
-                    "-fill red -opaque '#999999' -fill lime -opaque '#666666' -compress RLE", greenish, 0.25},
+                    std::string(kCheckerColours) + " -compress RLE", greenish, 0.25},
         TextureCase{"VerbatimYellow", "xc:yellow", "-compress None", yellowish, 0.9},
         TextureCase{"OneChannelGrey", "xc:gray50", "-type Grayscale -compress RLE", greyish, 0.9}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -195,24 +215,20 @@ TEST_P(BadFile, OneLineNamingTheFileAnd255)
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
 }
 
-std::string sgi_header(unsigned type, unsigned dim, unsigned x, unsigned y, unsigned z, size_t size)
+// A header of the format's own byte order, cut or padded to size bytes.
+std::string header_of(uint16_t type, uint16_t x, uint16_t y, uint16_t z, size_t size)
 {
-    std::string h(size, '\0');
-    const unsigned fields[] = {0x01DA, type, dim, x, y, z};
-    for (int i = 0; i < 6; i++) {
-        h[2 * i] = static_cast<char>(fields[i] >> 8);
-        h[2 * i + 1] = static_cast<char>(fields[i] & 0xFF);
-    }
-    return h;
+    const Bytes h = withSize(header(Order::Big, type, x, y, z), size);
+    return std::string(h.begin(), h.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Main, BadFile,
     ::testing::Values(BadFileCase{"Empty", ""}, BadFileCase{"Text", "hello, this is not an image\n"},
-                      BadFileCase{"VerbatimShorterThanItsPlanes", sgi_header(1, 3, 64, 64, 3, 600)},
-                      BadFileCase{"HugeRleInSmallFile", sgi_header(0x0101, 3, 65535, 65535, 4, 600)},
-                      BadFileCase{"ZeroWidth", sgi_header(1, 3, 0, 64, 3, 1024)},
-                      BadFileCase{"FiveChannels", sgi_header(1, 3, 4, 4, 5, 1024)}),
+                      BadFileCase{"VerbatimShorterThanItsPlanes", header_of(1, 64, 64, 3, 600)},
+                      BadFileCase{"HugeRleInSmallFile", header_of(0x0101, 65535, 65535, 4, 600)},
+                      BadFileCase{"ZeroWidth", header_of(1, 0, 64, 3, 1024)},
+                      BadFileCase{"FiveChannels", header_of(1, 4, 4, 5, 1024)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // 47000 x 47000 grey, every row the same valid encoded row: read in full it would fill a
@@ -220,19 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
 // tables, long before the 10 s the wait allows.
 TEST(Main, ImageTooLargeForATextureIsRefusedAtOnce)
 {
-    constexpr unsigned kSide = 47000;
-    std::string row;
-    for (unsigned x = 0; x < kSide; x += 100) row += std::string(1, '\x64') + '\x80';
-    row += '\0';
-    const size_t rows = kSide, tablesEnd = 512 + 8 * rows;
-    std::string file = sgi_header(0x0101, 2, kSide, kSide, 1, tablesEnd);
-    for (int table = 0; table < 2; table++)
-        for (size_t e = 0; e < rows; e++) {
-            const uint32_t v = table == 0 ? static_cast<uint32_t>(tablesEnd) : static_cast<uint32_t>(row.size());
-            const size_t at = 512 + 4 * (e + table * rows);
-            for (int b = 0; b < 4; b++) file[at + b] = static_cast<char>(v >> (24 - 8 * b));
-        }
-    file += row;
+    constexpr uint32_t kSide = 47000;
+    Bytes row;
+    for (uint32_t x = 0; x < kSide; x += 100) row.insert(row.end(), {0x64, 0x80});
+    row.push_back(0);
+    const uint32_t tablesEnd = 512 + 8 * kSide;
+    const Bytes bytes = encodedWithTables(Order::Big, 1, kSide, kSide, 1, std::vector<uint32_t>(kSide, tablesEnd),
+                                          std::vector<uint32_t>(kSide, static_cast<uint32_t>(row.size())), row);
+    const std::string file(bytes.begin(), bytes.end());
     TempDir dir;
     const std::string path = dir.file("huge.rgb");
     std::ofstream(path, std::ios::binary) << file;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -184,7 +185,9 @@ TEST_F(ImageTest, RowsInAnyOrderAndSharedRowsDecodeByTheirTableEntries)
 // Blocks of 2 MiB and more are allocated apart from the small ones (on huge pages, their
 // padding zeroed row by row); the last case is one, 4 MiB with a padding byte on every row.
 // Before each load the heap holds non-zero bytes where the block will lie: malloc is kept
-// from taking large blocks straight from the system, whose fresh pages are zero anyway.
+// from taking large blocks straight from the system, whose fresh pages are zero anyway. The
+// last two blocks come from the large-block path: 4 MiB, two huge pages exactly, and
+// 3184760 bytes, one and a half.
 TEST_F(ImageTest, RowsArePaddedToWholeWordsAndThePaddingIsZero)
 {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
@@ -192,7 +195,7 @@ TEST_F(ImageTest, RowsArePaddedToWholeWordsAndThePaddingIsZero)
     struct Case { int sizeX, sizeY, sizeZ; size_t stride; };
     for (const Case c : {Case{5, 2, 1, 8}, Case{5, 2, 2, 12}, Case{5, 2, 3, 16}, Case{5, 2, 4, 20},
                          Case{4, 2, 3, 12}, Case{1, 2, 1, 4}, Case{7, 2, 2, 16},
-                         Case{1023, 4096, 1, 1024}}) {
+                         Case{1023, 4096, 1, 1024}, Case{1030, 1030, 3, 3092}}) {
         SCOPED_TRACE("sizeX " + std::to_string(c.sizeX) + ", sizeY " + std::to_string(c.sizeY) +
                      ", sizeZ " + std::to_string(c.sizeZ));
         // Byte i of the file is i mod 251: every sample tells where it was read from.
@@ -336,6 +339,99 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"RgbaExactly2To31", 16384, 32768, 4, 2147483648, true},
                     LimitCase{"RgbaLargest", 65535, 65535, 4, 17179344900, true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Every buffer the reader allocates fails to come in turn, under a limit on the address space
+// (RLIMIT_AS) raised step by step over what a fresh process has (water_load_limited): the file's windows, the
+// encoded and channel rows, the row tables, the IMAGE and its block. Each refusal gives
+// "Out of memory!" and 255, never a crash; once the limit leaves room for all, the image
+// loads. In one file the channel rows are the largest buffers (256 x 16384 bytes each, the
+// block 1 MiB), in another the row tables (512 KiB each) and the block (8 MiB), in the third,
+// verbatim, the windows (4 x 256 KiB): a buffer that is not checked is then written through
+// while the smaller ones after it still fit.
+struct MemoryCase {
+    const char *name;
+    bool rle;
+    uint16_t sizeX, sizeY, sizeZ;
+    size_t step, top;  // the limit's steps and the highest limit, over what the child has
+};
+void PrintTo(const MemoryCase &c, std::ostream *os) { *os << c.name; }
+
+struct Outcome {
+    int status;  // exit status, or -signal
+    std::string err;
+};
+
+// water_load_limited on path: its status (or -signal) and standard error.
+Outcome loadUnder(const std::string &path, size_t headroom)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return {-1000, "pipe failed"};
+    const std::string room = std::to_string(headroom);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl(WATER_LOAD_LIMITED, WATER_LOAD_LIMITED, path.c_str(), room.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string err;
+    char buffer[256];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), err};
+}
+
+class ImageMemoryTest : public ImageTest, public testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(ImageMemoryTest, EveryRefusedAllocationIsOutOfMemoryAnd255)
+{
+    const MemoryCase c = GetParam();
+    const size_t entries = size_t{c.sizeY} * c.sizeZ;
+    const uint32_t tablesEnd = static_cast<uint32_t>(512 + 8 * entries);
+    const Bytes row = encodeRow(std::vector<uint16_t>(c.sizeX, 7), Order::Big, 1);
+    const std::string path = dir.file("big.rgb");
+    writeFile(path, c.rle ? encodedWithTables(Order::Big, 1, c.sizeX, c.sizeY, c.sizeZ,
+                                              std::vector<uint32_t>(entries, tablesEnd),
+                                              std::vector<uint32_t>(entries, static_cast<uint32_t>(row.size())), row)
+                          : verbatim(Order::Big, 1, c.sizeX, c.sizeY, c.sizeZ,
+                                     std::vector<uint16_t>(entries * c.sizeX, 7)));
+    int refused = 0, loaded = 0;
+    for (size_t headroom = 0; headroom <= c.top; headroom += c.step) {
+        const Outcome o = loadUnder(path, headroom);
+        const bool ok = (o.status == 255 && o.err == "Out of memory!\n") || (o.status == 0 && o.err.empty());
+        EXPECT_TRUE(ok) << (headroom >> 10) << " KiB over the child's address space: status " << o.status
+                        << ", standard error \"" << o.err << "\"";
+        refused += o.status == 255;
+        loaded += o.status == 0;
+    }
+    EXPECT_GT(refused, 0) << "no limit refused an allocation";
+    EXPECT_GT(loaded, 0) << "no limit left room for the image";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ImageMemoryTest,
+    testing::Values(MemoryCase{"WideRows", true, 16384, 16, 4, 1 << 20, 28 << 20},
+                    MemoryCase{"LongTables", true, 64, 32768, 4, 256 << 10, 16 << 20},
+                    MemoryCase{"VerbatimWindows", false, 512, 512, 1, 128 << 10, 3 << 20}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A row past 2 GiB, in a sparse file: read at its 64-bit offset, it gives its sample; a row
+// there that decodes to too many samples is named as such, so it too was read.
+TEST_F(ImageTest, RowPast2GiBIsReadAtItsOffset)
+{
+    const std::string path = dir.file("far.rgb");
+    ASSERT_TRUE(writeFarRow(path, {0x81, 0x5A, 0x00}));
+    Loaded image(ImageLoad(path.c_str()));
+    EXPECT_TRUE(sameBytes(unpadded(*image), {0x5A}));
+    EXPECT_EQ((Bytes{image->data, image->data + 4}), (Bytes{0x5A, 0, 0, 0}));
+    ASSERT_TRUE(writeFarRow(path, {0x82, 0x5A, 0x5B, 0x00}));
+    EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255),
+                oneLine(path, "bad SGI image (row 0 of channel 0 decodes to more than 1 samples)"));
+}
 
 TEST_F(ImageTest, MissingFileGivesThePerrorLine)
 {

@@ -149,12 +149,6 @@ GlFrame read_front(int width, int height)
     return f;
 }
 
-bool near(Rgb c, Rgb want, int tolerance)
-{
-    return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
-           std::abs(c.b - want.b) <= tolerance;
-}
-
 ::testing::AssertionResult ColourNear(const char *expr, const char *, const char *, Rgb c,
                                       Rgb want, int tolerance)
 {

@@ -8,11 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frames.h"
 #include "image/image.h"
-
-struct Rgb {
-    int r, g, b;
-};
 
 // A frame read back bottom row first, as GL numbers rows.
 struct GlFrame {
@@ -61,13 +58,9 @@ TestImage red_blue_board();
 // -0.5, 0.5, 0.5, 5.0) and the viewer 2.0 back.
 void expect_reshape_matrices();
 
-// The clear and fog colour, as bytes.
-constexpr Rgb kClear{102, 77, 204};
-
 // Reads the window's front buffer: what the last Draw swapped onto the screen.
 GlFrame read_front(int width, int height);
 
-bool near(Rgb c, Rgb want, int tolerance);
 ::testing::AssertionResult ColourNear(const char *, const char *, const char *, Rgb c, Rgb want,
                                       int tolerance);
 #define EXPECT_COLOUR(c, want, tol) EXPECT_PRED_FORMAT3(ColourNear, c, want, tol)

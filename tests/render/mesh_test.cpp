@@ -34,12 +34,12 @@ TEST_F(MeshTest, FlatFieldDrawsAWhiteSurfaceUnderTheEmptySky)
     const GlFrame f = draw();
     // At the starting tilt the far edge (b = 59) lies at window row 331 in the middle column.
     for (int y = 40; y <= 328; y++) EXPECT_COLOUR(f.at(320, y), kWhite, 0) << "row " << y;
-    for (int y = 334; y < 455; y++) EXPECT_COLOUR(f.at(320, y), kClear, 1) << "row " << y;
+    for (int y = 334; y < 455; y++) EXPECT_COLOUR(f.at(320, y), kSky, kColourLevels) << "row " << y;
     // The near part fills the window's width; the far edge is narrower than the window.
     EXPECT_COLOUR(f.at(0, 60), kWhite, 0);
     EXPECT_COLOUR(f.at(639, 60), kWhite, 0);
-    EXPECT_COLOUR(f.at(100, 320), kClear, 1);
-    EXPECT_COLOUR(f.at(600, 320), kClear, 1);
+    EXPECT_COLOUR(f.at(100, 320), kSky, kColourLevels);
+    EXPECT_COLOUR(f.at(600, 320), kSky, kColourLevels);
 }
 
 // Linear fog from 1.0 to 2.7 in eye distance, toward the clear colour. The row of the middle
@@ -52,7 +52,7 @@ Rgb fogged_white(int row)
     const double depth = 2.0 - z * c;
     const double f = std::clamp((2.7 - depth) / 1.7, 0.0, 1.0);
     auto mix = [f](int fog_byte) { return static_cast<int>(std::lround(255 * f + (1 - f) * fog_byte)); };
-    return {mix(kClear.r), mix(kClear.g), mix(kClear.b)};
+    return {mix(kSky.r), mix(kSky.g), mix(kSky.b)};
 }
 
 TEST_F(MeshTest, FogFadesTheFarSurfaceIntoTheClearColour)
@@ -77,13 +77,13 @@ TEST_F(MeshTest, FromAboveTheDrawnAreaEndsAtItsGridPoints)
     ang_x = 90.0;
     const GlFrame f = draw();
     EXPECT_COLOUR(f.at(88, 240), kWhite, 0);
-    EXPECT_COLOUR(f.at(87, 240), kClear, 1);
+    EXPECT_COLOUR(f.at(87, 240), kSky, kColourLevels);
     EXPECT_COLOUR(f.at(543, 240), kWhite, 0);
-    EXPECT_COLOUR(f.at(544, 240), kClear, 1);
+    EXPECT_COLOUR(f.at(544, 240), kSky, kColourLevels);
     EXPECT_COLOUR(f.at(320, 66), kWhite, 0);
-    EXPECT_COLOUR(f.at(320, 65), kClear, 1);
+    EXPECT_COLOUR(f.at(320, 65), kSky, kColourLevels);
     EXPECT_COLOUR(f.at(320, 413), kWhite, 0);
-    EXPECT_COLOUR(f.at(320, 414), kClear, 1);
+    EXPECT_COLOUR(f.at(320, 414), kSky, kColourLevels);
 }
 
 // Seen from above, a flat field lays the image undistorted over the drawn area: the 4 x 4
@@ -148,7 +148,7 @@ TEST_F(MeshTest, HeightOfMinusOneIsBlackEvenTextured)
     fill(-1.0);
     const GlFrame f = draw();
     EXPECT_COLOUR(f.at(320, 240), kBlack, 0);
-    EXPECT_COLOUR(f.at(0, 479), kClear, 1);
+    EXPECT_COLOUR(f.at(0, 479), kSky, kColourLevels);
     // Half a unit higher the grey is a half.
     fill(-0.5);
     EXPECT_COLOUR(draw().at(320, 240), (Rgb{128, 128, 128}), 2);

@@ -47,15 +47,15 @@ TEST_F(OverlayTest, HelpDarkensThePanelToHalfUnderRedText)
     const GlFrame f = draw();
     // Over the white surface and over the empty sky, half of what lies beneath.
     EXPECT_COLOUR(f.at(560, 60), (Rgb{128, 128, 128}), 2);
-    EXPECT_COLOUR(f.at(560, 400), (Rgb{kClear.r / 2, kClear.g / 2, kClear.b / 2}), 2);
+    EXPECT_COLOUR(f.at(560, 400), (Rgb{kSky.r / 2, kSky.g / 2, kSky.b / 2}), 2);
     // Its edges, and what lies outside.
     EXPECT_COLOUR(f.at(40, 40), (Rgb{128, 128, 128}), 2);
     EXPECT_COLOUR(f.at(599, 60), (Rgb{128, 128, 128}), 2);
-    EXPECT_COLOUR(f.at(560, 439), (Rgb{kClear.r / 2, kClear.g / 2, kClear.b / 2}), 2);
+    EXPECT_COLOUR(f.at(560, 439), (Rgb{kSky.r / 2, kSky.g / 2, kSky.b / 2}), 2);
     EXPECT_COLOUR(f.at(39, 60), kWhite, 0);
     EXPECT_COLOUR(f.at(600, 60), kWhite, 0);
     EXPECT_COLOUR(f.at(560, 39), kWhite, 0);
-    EXPECT_COLOUR(f.at(560, 440), kClear, 1);
+    EXPECT_COLOUR(f.at(560, 440), kSky, kColourLevels);
     // The title at (300, 420) and the last line at (60, 120), in Times Roman 24.
     // (245 and 785 red pixels here.)
     EXPECT_GT(red_pixels(f, 295, 410, 360, 440), 170);
@@ -71,7 +71,7 @@ TEST_F(OverlayTest, HelpClearLeavesTheSceneUndarkened)
     help = 0;
     const GlFrame f = draw();
     EXPECT_COLOUR(f.at(560, 60), kWhite, 0);
-    EXPECT_COLOUR(f.at(560, 400), kClear, 1);
+    EXPECT_COLOUR(f.at(560, 400), kSky, kColourLevels);
     EXPECT_EQ(red_pixels(f, 295, 410, 360, 440), 0);
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
+#include "frames.h"
 #include "xvfb.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that other headers must not see.
@@ -59,8 +60,7 @@ public:
 SoakServers *const servers =
     static_cast<SoakServers *>(::testing::AddGlobalTestEnvironment(new SoakServers));
 
-// Whether the screen shows the sky of a drawn frame (the clear and fog colour 0.4, 0.3, 0.8)
-// near the top middle of the 640 x 480 window, which sits at the screen's corner.
+// Whether the screen shows the sky of a drawn frame near the top middle of the 640 x 480 window, which sits at the screen's corner.
 bool shows_sky(Display *screen)
 {
     XImage *image = XGetImage(screen, DefaultRootWindow(screen), 320, 10, 1, 1, AllPlanes, ZPixmap);
@@ -69,11 +69,11 @@ bool shows_sky(Display *screen)
     auto channel = [&](unsigned long mask) {
         int shift = 0;
         while (mask && !((mask >> shift) & 1)) shift++;
-        return mask ? static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift)) : 0;
+        return static_cast<unsigned char>(mask ? ((pixel & mask) >> shift) * 255 / (mask >> shift) : 0);
     };
-    const int r = channel(image->red_mask), g = channel(image->green_mask), b = channel(image->blue_mask);
+    const unsigned char rgb[3] = {channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
     XDestroyImage(image);
-    return std::abs(r - 102) <= 3 && std::abs(g - 77) <= 3 && std::abs(b - 204) <= 3;
+    return is_sky(rgb);
 }
 
 struct Input {

@@ -5,6 +5,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
@@ -100,11 +101,20 @@ unsigned char channel(unsigned long pixel, unsigned long mask)
 // of the search is no fault.
 bool searching = false;
 
+// Set while grab's XGetImage runs, and whether the server refused it (BadMatch: the window
+// was not what the request asked of it).
+bool grabbing = false;
+bool grab_refused = false;
+
 // A request that fails (a window gone between two calls, say) is reported to the test
 // rather than ending the test program, which is Xlib's default.
 int report_x_error(Display *d, XErrorEvent *e)
 {
     if (searching && e->error_code == BadWindow) return 0;
+    if (grabbing && e->error_code == BadMatch && e->request_code == X_GetImage) {
+        grab_refused = true;
+        return 0;
+    }
     char text[256];
     XGetErrorText(d, e->error_code, text, sizeof text);
     ADD_FAILURE() << "X error: " << text << " (request " << static_cast<int>(e->request_code) << ")";
@@ -155,7 +165,11 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
             dup2(null, STDIN_FILENO);
             dup2(null, STDOUT_FILENO);
         }
-        for (auto &e : env_text) putenv(e.data());
+        for (auto &e : env_text)
+            if (e.find('=') == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                putenv(e.data());
         if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
@@ -267,34 +281,73 @@ Geometry WaterProcess::geometry() const
     return g;
 }
 
+// The window's size can change between a request for its geometry and one for its pixels (a
+// switch to full screen, with Wine passing through other sizes on the way), and XGetImage of
+// a size the window no longer has fails with BadMatch. The geometry and the pixels are read
+// under one server grab, so that no other client changes the window between the two; a
+// window that is not viewable then (unmapped on the way) reads black, and a BadMatch that
+// comes all the same is tried again, a few times.
 Frame WaterProcess::grab() const
 {
-    Frame f;
-    const Geometry g = geometry();
-    if (g.width <= 0 || g.height <= 0) return f;
-    f.width = g.width;
-    f.height = g.height;
-    f.rgb.assign(static_cast<size_t>(g.width) * g.height * 3, 0);
-
-    // XGetImage reads only what is on the screen: without a window manager the window sits
-    // at -1,-1, so its first row and column are off it and stay black here.
-    const int screen_w = DisplayWidth(display_, DefaultScreen(display_));
-    const int screen_h = DisplayHeight(display_, DefaultScreen(display_));
-    const int x0 = std::max(0, -g.x), y0 = std::max(0, -g.y);
-    const int x1 = std::min(g.width, screen_w - g.x), y1 = std::min(g.height, screen_h - g.y);
-    if (x1 <= x0 || y1 <= y0) return f;
-    XImage *image = XGetImage(display_, window_, x0, y0, x1 - x0, y1 - y0, AllPlanes, ZPixmap);
-    if (!image) return f;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) {
-            const unsigned long p = XGetPixel(image, x - x0, y - y0);
-            unsigned char *out = &f.rgb[(static_cast<size_t>(y) * g.width + x) * 3];
-            out[0] = channel(p, image->red_mask);
-            out[1] = channel(p, image->green_mask);
-            out[2] = channel(p, image->blue_mask);
+    if (!display_ || !window_) return {};
+    for (int attempt = 0; attempt < 5; attempt++) {
+        XGrabServer(display_);
+        Frame f;
+        XImage *image = nullptr;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display_, window_, &a) && a.width > 0 && a.height > 0) {
+            Window child;
+            int x = 0, y = 0;
+            XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+            f.width = a.width;
+            f.height = a.height;
+            // XGetImage reads only what is on the screen: without a window manager the window
+            // sits at -1,-1, so its first row and column are off it and stay black here.
+            const int screen_w = DisplayWidth(display_, DefaultScreen(display_));
+            const int screen_h = DisplayHeight(display_, DefaultScreen(display_));
+            x0 = std::max(0, -x);
+            y0 = std::max(0, -y);
+            x1 = std::min(a.width, screen_w - x);
+            y1 = std::min(a.height, screen_h - y);
+            if (a.map_state == IsViewable && x1 > x0 && y1 > y0) {
+                grabbing = true;
+                grab_refused = false;
+                image = XGetImage(display_, window_, x0, y0, x1 - x0, y1 - y0, AllPlanes, ZPixmap);
+                grabbing = false;
+            }
         }
-    XDestroyImage(image);
-    return f;
+        XUngrabServer(display_);
+        XFlush(display_);
+        if (!image && grab_refused) continue;
+        if (f.width <= 0) return {};
+        f.rgb.assign(static_cast<size_t>(f.width) * f.height * 3, 0);
+        if (!image) return f;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const unsigned long p = XGetPixel(image, x - x0, y - y0);
+                unsigned char *out = &f.rgb[(static_cast<size_t>(y) * f.width + x) * 3];
+                out[0] = channel(p, image->red_mask);
+                out[1] = channel(p, image->green_mask);
+                out[2] = channel(p, image->blue_mask);
+            }
+        XDestroyImage(image);
+        return f;
+    }
+    ADD_FAILURE() << "XGetImage of the window failed with BadMatch five times in a row";
+    return {};
+}
+
+void WaterProcess::paint_black() const
+{
+    if (!display_ || !window_) return;
+    XGCValues values;
+    values.foreground = BlackPixel(display_, DefaultScreen(display_));
+    values.subwindow_mode = IncludeInferiors;
+    GC gc = XCreateGC(display_, window_, GCForeground | GCSubwindowMode, &values);
+    XFillRectangle(display_, window_, gc, 0, 0, 0xFFFF, 0xFFFF);
+    XFreeGC(display_, gc);
+    XSync(display_, False);
 }
 
 int WaterProcess::wait_exit(double timeout_s)

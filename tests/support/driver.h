@@ -9,9 +9,11 @@
 
 #include "temp_dir.h"
 
+#include "app/app.h"
+
 // What the program writes first on every start, and the title of its one window.
-inline const std::string kBanner = "water - ripples on a textured height field (press h for help)\n";
-inline const std::string kTitle = "A simple water effect...";
+inline const std::string kBanner = kBannerLine;
+inline const std::string kTitle = kWindowTitle;
 
 // Xlib's own header defines macros (None, Bool, Status) that clash with GoogleTest; tests
 // include only <X11/keysym.h> for the XK_ names.
@@ -51,8 +53,9 @@ struct Launch {
 };
 
 // One run of the program. The constructor starts it (argv[0] is its path) with the given
-// arguments and the test's DISPLAY, plus extra "NAME=VALUE" environment entries; its standard
-// error goes to a temporary file. The destructor kills it if it still runs.
+// arguments and the test's DISPLAY, plus extra "NAME=VALUE" environment entries ("NAME" alone
+// removes NAME from the environment); its standard error goes to a temporary file. The
+// destructor kills it if it still runs.
 class WaterProcess {
 public:
     explicit WaterProcess(const std::vector<std::string> &args,
@@ -65,7 +68,7 @@ public:
     // Everything the program has written to standard error so far.
     std::string stderr_text() const;
 
-    // Finds the top-level window titled "A simple water effect..." (WM_NAME or
+    // Finds the top-level window titled kTitle (WM_NAME or
     // _NET_WM_NAME, and _NET_WM_PID where set). False on timeout or if the program ended
     // without one.
     bool find_window(double timeout_s = 30);
@@ -82,10 +85,15 @@ public:
     // centre: without a window manager the window under the pointer gets the keys.
     void key(XKeySym sym);
 
-    // The window's pixels as they are on the screen; parts off the screen read black (with
-    // no window manager the window sits at -1,-1 and loses its first row and column).
+    // The window's pixels as they are on the screen, at the size it has at that moment (read
+    // under a server grab, safe against a window changing size); parts off the screen read
+    // black (with no window manager the window sits at -1,-1 and loses its first row and
+    // column), and so does a window that is not viewable. No pixels when it has no size.
     Frame grab() const;
     Geometry geometry() const;
+    // Paints the whole window black from the test's own connection, over any windows inside
+    // it; the program's next frame covers it.
+    void paint_black() const;
 
     // Waits for the process to end: its exit status 0..255, kKilledBySignal, or kTimedOut
     // (the process is then killed and a test failure is recorded).

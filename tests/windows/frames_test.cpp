@@ -2,7 +2,6 @@
 // the same Xvfb: the first frame on a test texture, the frames after h, t and f, full screen
 // and back, and Esc.
 #include <X11/keysym.h>
-#include <cstdlib>
 
 #include "wine.h"
 
@@ -17,35 +16,17 @@ constexpr int kScreenWidth = 1024, kScreenHeight = 768;  // the test's Xvfb
 Rect compared(const Frame &f) { return {1, 1, f.width - 1, f.height - 1}; }
 Rect frame_rate(const Frame &f) { return {0, f.height - 50, 320, f.height}; }
 
-// The frames of the two programs are the same pixel for pixel where compared (both draw
-// with Mesa's llvmpipe, Wine's opengl32 and glu32 passing to the same GL); the tolerance
-// leaves room for a rounding difference in another Mesa: at most 0.1 % of the pixels
-// compared may differ by more than 2 levels in some channel. (8 levels let a fog that ends
-// 0.1 further off pass under the help panel, which halves the picture's brightness.)
-constexpr int kLevels = 2;
-constexpr double kShare = 0.001;
+// The sky at the top of a frame that has one.
+bool shows_sky(const Frame &f) { return f.width > kWidth / 2 && f.height > 10 && is_sky(f.at(kWidth / 2, 10)); }
 
-// The sky, the fog and clear colour (0.4, 0.3, 0.8), at the top of a frame that has one.
-bool shows_sky(const Frame &f)
+// The frame once the program has drawn after this call (redrawn: not the stale picture of a
+// window whose size has just changed) and two grabs in a row agree outside the frame-rate
+// text.
+Frame settled(const WaterProcess &water)
 {
-    if (f.width <= kWidth / 2 || f.height <= 10) return false;
-    const unsigned char *p = f.at(kWidth / 2, 10);
-    return std::abs(p[0] - 102) <= 3 && std::abs(p[1] - 77) <= 3 && std::abs(p[2] - 204) <= 3;
-}
-
-// The frame once two grabs in a row agree outside the frame-rate text.
-Frame settled(WaterProcess &water)
-{
-    Frame last = water.grab(), now;
-    EXPECT_TRUE(wait_until(
-        [&] {
-            now = water.grab();
-            const bool same = share_differing(last, now, compared(now), 0, frame_rate(now)) == 0;
-            last = now;
-            return same;
-        },
-        30));
-    return now;
+    EXPECT_TRUE(redrawn(water)) << "no frame drawn over the black window";
+    const Frame f = water.grab();
+    return ::settled(water, compared(f), frame_rate(f));
 }
 
 // A key and the window size it leaves.
@@ -95,9 +76,7 @@ class Frames : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(make_sgi(dir.file("texture.rgb"), "pattern:checkerboard", 120, 120,
-                           "-fill red -opaque '#999999' -fill lime -opaque '#666666' -compress RLE"),
-                  "");
+        ASSERT_EQ(write_checker(dir.file("texture.rgb")), "");
     }
 
     // The same keys to both programs on the same texture.
@@ -118,14 +97,14 @@ protected:
         ASSERT_EQ(exe_.frames.size(), steps.size());
         for (size_t i = 0; i < steps.size(); i++) {
             const Frame &a = linux_.frames[i], &b = exe_.frames[i];
-            const double share = share_differing(a, b, compared(a), kLevels, frame_rate(a));
+            const double share = share_differing(a, b, compared(a), kWineLevels, frame_rate(a));
             // A frame that fails is kept beside the test program, to be looked at.
             const std::string kept = std::string(WATER_TEST_OUTPUT_DIR "/failed-") + steps[i];
-            if (share > kShare) {
+            if (share > kWineShare) {
                 save_ppm(a, kept + "-linux.ppm");
                 save_ppm(b, kept + "-exe.ppm");
             }
-            EXPECT_LE(share, kShare) << steps[i] << ": " << share << " of the pixels differ ("
+            EXPECT_LE(share, kWineShare) << steps[i] << ": " << share << " of the pixels differ ("
                                      << b.width << " x " << b.height << " against " << a.width
                                      << " x " << a.height << "); frames in " << kept << "-*.ppm";
         }
@@ -161,9 +140,7 @@ TEST_F(Frames, SpaceGoesFullScreenAndBackAsOnLinux)
 // reader's windows of the file, into a block from the large-block path (allocateLarge).
 TEST_F(Frames, LargeTextureAsOnLinux)
 {
-    ASSERT_EQ(make_sgi(dir.file("large.rgb"), "pattern:checkerboard", 1030, 1030,
-                       "-fill red -opaque '#999999' -fill lime -opaque '#666666' -compress None"),
-              "");
+    ASSERT_EQ(write_checker(dir.file("large.rgb"), 1030, "None"), "");
     side_by_side({}, "large.rgb");
     expect_same({"large"});
 }

@@ -1,5 +1,7 @@
 // water.exe under Wine beside this build's Linux program, on the same command lines and the
-// same files: the same standard error, line ends aside, and the same exit status.
+// same files (one with a row past 2 GiB among them): the same standard error, line ends
+// aside, and the same exit status.
+#include <X11/keysym.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,6 +103,55 @@ TEST_P(MalformedFiles, SameLineAndStatusAsLinux)
 
 INSTANTIATE_TEST_SUITE_P(Exe, MalformedFiles, ::testing::ValuesIn(kMalformed),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Both programs in dir with args until their window shows a frame, then Esc: the exit status
+// and standard error of each, as both() gives them.
+std::pair<Run, Run> both_until_esc(const std::string &dir, const std::vector<std::string> &args)
+{
+    auto run = [](WaterProcess &water, double timeout_s) {
+        if (water.wait_window(timeout_s) &&
+            wait_until([&] { return !water.running() || is_sky(water.grab().at(320, 10)); }, timeout_s) &&
+            water.running())
+            water.key(XK_Escape);
+        return water.wait_exit(timeout_s);
+    };
+    WaterProcess linux_run(args, {}, {"", dir});
+    const Run linux_side{run(linux_run, 30), linux_run.stderr_text()};
+    WaterProcess exe(exe_args(args), wine_env(), in_wine(dir));
+    const Run exe_side{run(exe, 60), lf_lines(exe.stderr_text())};
+    return {linux_side, exe_side};
+}
+
+// A 1 x 1 image whose one row lies past 2 GiB (a sparse file): read at its 64-bit offset on
+// both systems. A good row loads and the program runs until Esc; a row that decodes to too
+// many samples shows that it was read there.
+struct FarRow {
+    const char *name;
+    Bytes row;
+    const char *message;  // after "far.rgb: "; none: the image loads
+};
+void PrintTo(const FarRow &c, std::ostream *os) { *os << c.name; }
+
+class FarRows : public ::testing::TestWithParam<FarRow> {};
+
+TEST_P(FarRows, SameLineAndStatusAsLinux)
+{
+    const FarRow &c = GetParam();
+    TempDir dir;
+    ASSERT_TRUE(writeFarRow(dir.file("far.rgb"), c.row));
+    const auto [linux_side, exe_side] = c.message ? both(dir.path(), {"far.rgb"}) : both_until_esc(dir.path(), {"far.rgb"});
+    EXPECT_EQ(linux_side.err, kBanner + (c.message ? std::string("far.rgb: ") + c.message + "\n" : ""));
+    EXPECT_EQ(linux_side.status, c.message ? 255 : 0);
+    EXPECT_EQ(exe_side.err, linux_side.err);
+    EXPECT_EQ(exe_side.status, linux_side.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exe, FarRows,
+    ::testing::Values(FarRow{"Loads", {0x81, 0x5A, 0x00}, nullptr},
+                      FarRow{"DecodesTooLong", {0x82, 0x5A, 0x5B, 0x00},
+                             "bad SGI image (row 0 of channel 0 decodes to more than 1 samples)"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A file written by ImageMagick, cut in the middle of its rows.
 TEST(Exe, TruncatedImageMagickFileGivesTheLinuxLine)

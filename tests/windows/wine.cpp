@@ -1,10 +1,9 @@
 // The Wine tests' environment: a private Xvfb, the zip unpacked and a private Wine prefix made
-// for the test program, its wineserver ended with it; runs of water.exe and frame measures.
+// for the test program, its wineserver ended with it; runs of water.exe.
 #include "wine.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "xvfb.h"
@@ -93,30 +92,4 @@ std::string lf_lines(const std::string &text)
     for (size_t i = 0; i < text.size(); i++)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
     return out;
-}
-
-double share_differing(const Frame &a, const Frame &b, Rect r, int levels, Rect hole)
-{
-    if (a.width != b.width || a.height != b.height) return 1;
-    long differ = 0, all = 0;
-    for (int y = r.y0; y < r.y1; y++)
-        for (int x = r.x0; x < r.x1; x++) {
-            if (x >= hole.x0 && x < hole.x1 && y >= hole.y0 && y < hole.y1) continue;
-            all++;
-            const unsigned char *p = a.at(x, y), *q = b.at(x, y);
-            for (int c = 0; c < 3; c++)
-                if (std::abs(p[c] - q[c]) > levels) {
-                    differ++;
-                    break;
-                }
-        }
-    return all ? static_cast<double>(differ) / all : 0;
-}
-
-void save_ppm(const Frame &frame, const std::string &path)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << frame.width << " " << frame.height << "\n255\n";
-    out.write(reinterpret_cast<const char *>(frame.rgb.data()),
-              static_cast<std::streamsize>(frame.rgb.size()));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "frames.h"
 
 // The folder the zip was unpacked into, and the Windows path Wine gives a Unix path there
 // (Z:\... : Wine's drive for the Unix root).
@@ -23,14 +24,3 @@ Launch in_wine(const std::string &dir);
 // What a Windows program wrote to standard error in text mode, with its CR LF line ends made
 // LF; a CR anywhere else is kept, so that a comparison shows it.
 std::string lf_lines(const std::string &text);
-
-// The share of pixels whose colour differs by more than `levels` in some channel between a
-// and b, over the rectangle x0..x1-1, y0..y1-1 less the hole (empty: none); 1 when the frames
-// differ in size.
-struct Rect {
-    int x0, y0, x1, y1;
-};
-double share_differing(const Frame &a, const Frame &b, Rect r, int levels, Rect hole = {0, 0, 0, 0});
-
-// Writes frame as a binary PPM, for a look at a failing comparison.
-void save_ppm(const Frame &frame, const std::string &path);

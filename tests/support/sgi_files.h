@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,6 +113,24 @@ inline Bytes encodedPlanes(Order order, int bytesPerSample, int sizeX, int sizeY
         rows.push_back(encodeRow({samples.begin() + e * sizeX, samples.begin() + (e + 1) * sizeX},
                                  order, bytesPerSample));
     return encoded(order, bytesPerSample, sizeX, sizeY, sizeZ, rows);
+}
+
+// ---- A row past 2 GiB ----
+
+// Where the one row of farRow's image lies: past what a signed 32-bit offset holds.
+constexpr uint64_t kFarRowAt = (uint64_t(1) << 31) + 64;
+
+// Writes a 1 x 1 grey RLE image whose one row, the encoded bytes given, starts at kFarRowAt.
+// The bytes between the tables and the row are a hole: the file takes a few KB on disk.
+inline bool writeFarRow(const std::string &path, const Bytes &row)
+{
+    const Bytes head = encodedWithTables(Order::Big, 1, 1, 1, 1, {static_cast<uint32_t>(kFarRowAt)},
+                                         {static_cast<uint32_t>(row.size())}, {});
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(head.data()), static_cast<std::streamsize>(head.size()));
+    out.seekp(static_cast<std::streamoff>(kFarRowAt));
+    out.write(reinterpret_cast<const char *>(row.data()), static_cast<std::streamsize>(row.size()));
+    return static_cast<bool>(out.flush());
 }
 
 // ---- Malformed files ----

@@ -1,5 +1,6 @@
-// Windows layer of the reader (mingw-w64's C runtime, msvcrt): opening, examining and
-// reading a file at an offset, and the memory for a large pixel block.
+// Windows layer of the reader, compiled by the Windows build alone (mingw-w64, against its C
+// runtime msvcrt): opening, examining and reading a file at an offset, and the memory for a
+// large pixel block.
 // Limits: a read at an offset seeks the descriptor first, so it moves the descriptor's
 // position (the reader never reads through it otherwise); paths are in the ANSI code page,
 // as main's argv is; large blocks lie on ordinary pages, since Windows gives large pages

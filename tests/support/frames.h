@@ -1,0 +1,76 @@
+// Measures over grabbed frames that the Linux and the Wine tests share: rectangles, the sky
+// colour and each platform's tolerance, pixel counts and shares, a frame that has settled,
+// and the test texture.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "driver.h"
+
+// A rectangle of window pixels, x0..x1-1 by y0..y1-1, rows counted from the top as X
+// stores them (GL and the overlay count from the bottom: their y is height - 1 - row).
+// The empty rectangle, {0, 0, 0, 0}, holds no pixel.
+struct Rect {
+    int x0, y0, x1, y1;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The sky, where no surface is drawn: the clear and fog colour (0.4, 0.3, 0.8) as Mesa's
+// llvmpipe writes it into the 24-bit screen of Xvfb. Green is 0.3 * 255 = 76.5, which it
+// makes 76.
+constexpr Rgb kSky{102, 76, 204};
+
+// Linux: a colour GL was asked for reads back from Mesa's software rasteriser within one
+// level per channel, what the rounding of a float to 8 bits may move it (76.5 becomes 76 here,
+// 77 in a rasteriser that rounds to nearest).
+constexpr int kColourLevels = 1;
+
+// Windows under Wine: water.exe's frames against the Linux program's. Both draw with Mesa's
+// llvmpipe (Wine's opengl32 and glu32 pass to the same GL), so they agree pixel for pixel;
+// the tolerance leaves room for a rounding difference in another Mesa: at most 0.1 % of the
+// pixels compared may differ by more than 2 levels in some channel. (8 levels let a fog that
+// ends 0.1 further off pass under the help panel, which halves the picture's brightness.)
+constexpr int kWineLevels = 2;
+constexpr double kWineShare = 0.001;
+
+bool near(Rgb c, Rgb want, int levels);
+// Whether the pixel p (R, G, B) is the sky, within kColourLevels.
+bool is_sky(const unsigned char *p);
+
+double mean_luma(const Frame &f, Rect r);
+// (max - min) / max of each pixel's channels, averaged: 0 for grey, 1 for pure colours.
+double mean_saturation(const Frame &f, Rect r);
+double fraction(const Frame &f, Rect r, const std::function<bool(const unsigned char *)> &pick);
+
+// The pixels of r less the hole whose colour differs by more than `levels` in some channel
+// between a and b; every pixel of r when the frames differ in size.
+long differing_pixels(const Frame &a, const Frame &b, Rect r, int levels = 0, Rect hole = {});
+// The same as a share of the pixels compared; 1 when the frames differ in size.
+double share_differing(const Frame &a, const Frame &b, Rect r, int levels = 0, Rect hole = {});
+
+// Grabs the window until two grabs in a row agree exactly over r less the hole; that frame.
+// A test failure when they still differ after timeout_s.
+Frame settled(const WaterProcess &water, Rect r, Rect hole = {}, double timeout_s = 30);
+
+// Waits until the program has drawn two frames after this call: it paints the window black
+// and waits for a frame over it, twice. A window whose size has just changed shows a stale
+// picture until the program draws at the new size, and the frame in flight then may still
+// be of the old size; the one after it is drawn after the program has seen the change. False
+// when no frame came within timeout_s.
+bool redrawn(const WaterProcess &water, double timeout_s = 30);
+
+// Writes frame as a binary PPM, for a look at a failing comparison.
+void save_ppm(const Frame &frame, const std::string &path);
+
+// ImageMagick's checkerboard with its grey squares made red and green (lime): the test
+// texture. The options that colour it, and what writes it at path, side x side, with the
+// given SGI compression ("RLE" or "None"): empty on success, otherwise what went wrong.
+extern const char *const kCheckerColours;
+std::string write_checker(const std::string &path, int side = 120, const std::string &compression = "RLE");
+// The 120 x 120 RLE checker as dir/checker.rgb, its squares 15 pixels wide; its path. A test
+// failure when it cannot be written.
+std::string make_checker(const TempDir &dir);
