@@ -149,9 +149,11 @@ FRAME_CONTROL = """
 
 
 class Browser:
-    """One headless browser of an engine in ENGINES, its window width x height CSS pixels."""
+    """One headless browser of an engine in ENGINES, its window width x height CSS pixels; with
+    a scale (device pixels per CSS pixel) or touch, a phone's screen of that size instead
+    (emulate)."""
 
-    def __init__(self, engine="chromium", width=900, height=1100):
+    def __init__(self, engine="chromium", width=900, height=1100, scale=None, touch=False):
         if engine not in ENGINES:
             raise ValueError(f"no such engine {engine!r}: one of {', '.join(ENGINES)}")
         self.engine = engine
@@ -171,6 +173,21 @@ class Browser:
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FRAME_CONTROL})
         self.extra_scripts = []
+        if scale is not None or touch:
+            self.emulate(width, height, scale or 1, touch)
+
+    def emulate(self, width, height, scale=1, touch=False):
+        """A phone's screen from now on, Chromium's mobile emulation: width x height CSS pixels
+        of scale device pixels each, portrait or landscape as its shape is, a touch screen if
+        touch. Called again on an open page it turns or resizes the screen under it."""
+        if self.engine != "chromium":
+            raise ValueError(f"{self.engine} has no mobile emulation here: chromium has")
+        landscape = width > height
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
+            "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
+                                  "angle": 90 if landscape else 0}})
+        self.set_touch(touch)
 
     def close(self):
         self.driver.quit()

@@ -2,7 +2,10 @@
 // glutFullScreenToggle and glutInitErrorFunc. The window is the page's canvas; the main
 // loop is the browser's animation frames: each frame runs a pending reshape, the display
 // callback when a redisplay is posted, then the idle callback once, as GLUT's loop does on a
-// desktop that waits for the display. Keys come from the canvas (web/layer/glut.js).
+// desktop that waits for the display. Keys come from the canvas (web/layer/glut.js). The
+// window's size is the canvas's in CSS pixels, whatever size the program asked for (as a
+// window manager may give a window another size); its drawing buffer has the screen's
+// pixels, and the GL layer scales the viewport by the ratio between them.
 // Limits: one window; glutInit takes no GLUT options (the page passes only the image); the
 // display mode's depth bit is honoured, the rest is what WebGL gives (RGB, double buffered).
 #include <GL/freeglut.h>
@@ -100,8 +103,10 @@ void glutMainLoop()
     emscripten_unwind_to_js_event_loop();
 }
 
-// One animation frame (web/layer/glut.js calls it).
-EMSCRIPTEN_KEEPALIVE void water_glut_frame()
+namespace {
+
+// A pending reshape, then the display callback if a redisplay is posted.
+void reshape_and_display()
 {
     if (reshape_pending) {
         reshape_pending = false;
@@ -113,16 +118,29 @@ EMSCRIPTEN_KEEPALIVE void water_glut_frame()
         display_func();
         water_gl_frame_end();
     }
+}
+
+}  // namespace
+
+// One animation frame (web/layer/glut.js calls it).
+EMSCRIPTEN_KEEPALIVE void water_glut_frame()
+{
+    reshape_and_display();
     if (idle_func) idle_func();
 }
 
-// The canvas took a new size (full screen and back): reshape and redraw in the next frame.
-EMSCRIPTEN_KEEPALIVE void water_glut_resize(int width, int height)
+// The canvas took a new size, width x height CSS pixels and a drawing buffer of buffer_width x
+// buffer_height. Once the window is shown the program reshapes and draws again at once: the
+// browser cleared the buffer, and shows it before the next animation frame.
+EMSCRIPTEN_KEEPALIVE void water_glut_resize(int width, int height, int buffer_width, int buffer_height)
 {
     window_width = width;
     window_height = height;
+    water_gl_pixel_scale(static_cast<float>(buffer_width) / static_cast<float>(width),
+                         static_cast<float>(buffer_height) / static_cast<float>(height));
     reshape_pending = true;
     redisplay = true;
+    if (window_made) reshape_and_display();
 }
 
 EMSCRIPTEN_KEEPALIVE void water_glut_key(int key, int x, int y)

@@ -1,7 +1,9 @@
 // Browser layer (Emscripten JS library): the page side of web/layer/glut.cpp. Makes the
 // canvas the GLUT window (a WebGL 1 context, no antialiasing, no alpha), runs the main loop on
-// requestAnimationFrame, turns the canvas's key events into GLUT keys and special keys, and
-// switches full screen. The program's exit() unwinds out of a callback as ExitStatus; the
+// requestAnimationFrame, turns the canvas's key events into GLUT keys and special keys,
+// switches full screen, and reshapes the window whenever the canvas's size or the screen's
+// pixel ratio changes: the program sees the size in CSS pixels, the drawing buffer has the
+// device's pixels, and the GL layer scales the viewport between the two. The program's exit() unwinds out of a callback as ExitStatus; the
 // loop and the listeners stop there. Module.waterKey(name) sends a key by its DOM name (the
 // page's touch buttons); Module.waterStop() ends the loop and frees the context.
 // Limits: Tab, and keys with Ctrl, Alt or Meta, stay the browser's; in full screen the
@@ -14,7 +16,8 @@ mergeInto(LibraryManager.library, {
     stopped: false,
     pointer: [0, 0],
     listeners: [],
-    size: [0, 0],
+    observer: null,
+    size: [0, 0, 0, 0],   // CSS width and height, then the drawing buffer's
 
     // GLUT's special-key codes of the DOM's key names.
     special: {
@@ -54,10 +57,39 @@ mergeInto(LibraryManager.library, {
       WaterGlut.listeners.push([target, type, handler]);
     },
 
+    // The canvas's size in whole CSS pixels and in device pixels: [w, h, buffer w, buffer h]:
+    // the CSS size times the pixel ratio, or a ResizeObserver's device box, which is exact
+    // where the canvas does not start on a whole device pixel. A canvas not laid out keeps the size the program asked for.
+    measure: function(canvas, entry, asked) {
+      var rect = canvas.getBoundingClientRect();
+      var width = Math.round(rect.width), height = Math.round(rect.height);
+      if (width < 1 || height < 1) return [asked[0], asked[1], asked[0], asked[1]];
+      var ratio = window.devicePixelRatio || 1;
+      var bufferWidth = Math.round(rect.width * ratio), bufferHeight = Math.round(rect.height * ratio);
+      // The device box, where it agrees with the ratio (an emulated ratio has it at 1).
+      var device = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      if (device && Math.abs(device.inlineSize - bufferWidth) <= 1 && Math.abs(device.blockSize - bufferHeight) <= 1)
+        return [width, height, device.inlineSize, device.blockSize];
+      return [width, height, bufferWidth, bufferHeight];
+    },
+
+    // The buffer takes the canvas's new size and the program its reshape, at once (drawn
+    // again in this same frame, so the cleared buffer is never shown).
+    resize: function(size) {
+      var s = WaterGlut.size;
+      if (s[0] === size[0] && s[1] === size[1] && s[2] === size[2] && s[3] === size[3]) return;
+      var canvas = Module['canvas'];
+      WaterGlut.size = size;
+      canvas.width = size[2];
+      canvas.height = size[3];
+      WaterGlut.call(function() { _water_glut_resize(size[0], size[1], size[2], size[3]); });
+    },
+
     stop: function() {
       if (WaterGlut.stopped) return;
       WaterGlut.stopped = true;
       cancelAnimationFrame(WaterGlut.frame);
+      if (WaterGlut.observer) WaterGlut.observer.disconnect();
       WaterGlut.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
       WaterGlut.listeners = [];
       if (document.fullscreenElement === Module['canvas']) document.exitFullscreen();
@@ -67,9 +99,11 @@ mergeInto(LibraryManager.library, {
   water_glut_create_window__deps: ['$GL', '$WaterGlut'],
   water_glut_create_window: function(width, height, depth, title) {
     var canvas = Module['canvas'];
-    canvas.width = width;
-    canvas.height = height;
-    WaterGlut.size = [width, height];
+    var size = WaterGlut.measure(canvas, null, [width, height]);
+    WaterGlut.size = size;
+    canvas.width = size[2];
+    canvas.height = size[3];
+    _water_glut_resize(size[0], size[1], size[2], size[3]);
     var context = GL.createContext(canvas, {
       alpha: false, depth: !!depth, stencil: false, antialias: false,
       premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
@@ -99,16 +133,22 @@ mergeInto(LibraryManager.library, {
     WaterGlut.listen(canvas, 'mousemove', function(event) {
       WaterGlut.pointer = [event.offsetX | 0, event.offsetY | 0];
     });
-    // Full screen and back: the canvas's buffer follows its new size, as a window's would.
-    WaterGlut.listen(document, 'fullscreenchange', function() {
-      var full = document.fullscreenElement === canvas;
-      var ratio = window.devicePixelRatio || 1;
-      var width = full ? Math.round(canvas.clientWidth * ratio) : WaterGlut.size[0];
-      var height = full ? Math.round(canvas.clientHeight * ratio) : WaterGlut.size[1];
-      canvas.width = width;
-      canvas.height = height;
-      WaterGlut.call(function() { _water_glut_resize(width, height); });
-    });
+    // Any new size of the canvas (the page's layout, a turned phone, full screen and back, a
+    // new pixel ratio) is a window's resize.
+    if (typeof ResizeObserver === 'function') {
+      WaterGlut.observer = new ResizeObserver(function(entries) {
+        WaterGlut.resize(WaterGlut.measure(canvas, entries[entries.length - 1], WaterGlut.size));
+      });
+      try {
+        WaterGlut.observer.observe(canvas, {box: 'device-pixel-content-box'});
+      } catch (e) {
+        WaterGlut.observer.observe(canvas);
+      }
+    } else {
+      var changed = function() { WaterGlut.resize(WaterGlut.measure(canvas, null, WaterGlut.size)); };
+      WaterGlut.listen(window, 'resize', changed);
+      WaterGlut.listen(document, 'fullscreenchange', changed);
+    }
     function tick() {
       if (WaterGlut.stopped) return;
       WaterGlut.call(_water_glut_frame);
