@@ -74,6 +74,48 @@ def first_frame(browser, url, ready):
     return shown / 1000
 
 
+# The slow link: 1.5 Mbit/s down and up, 40 ms added to every request (Chromium's network
+# emulation, which shares the bandwidth among the requests under way).
+LINK_BITS = 1.5e6
+LINK_LATENCY = 0.040
+# Requests one after the other before the last byte can come: the page, the scripts it names,
+# then what page.js asks for (the module and the texture, side by side).
+LINK_REQUESTS_IN_CHAIN = 3
+
+
+def slow_link(browser, url):
+    """One load of url on the slow link: (first frame shown, s; bytes on the wire, headers
+    and all; {file: (start, end) in s})."""
+    driver = browser.driver
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": LINK_LATENCY * 1000, "downloadThroughput": LINK_BITS / 8,
+        "uploadThroughput": LINK_BITS / 8})
+    try:
+        browser.open(url)
+        shown = support.wait_until(lambda: browser.js("return window.__bench.firstShown"), 60)
+        if shown is None or not browser.wait_running():
+            sys.exit(f"web_bench: {url} showed no frame on the slow link: {browser.log()}")
+        entries = browser.js("""
+            return performance.getEntriesByType('navigation').concat(
+                performance.getEntriesByType('resource')).map((e) =>
+                    [e.name, e.startTime, e.responseEnd, e.transferSize]);""")
+    finally:
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    wire = sum(e[3] for e in entries)
+    spans = {e[0].rsplit("/", 1)[-1].split("?")[0] or "index.html": (e[1] / 1000, e[2] / 1000)
+             for e in entries}
+    return shown / 1000, wire, spans
+
+
+def link_floor(wire):
+    """The least time the slow link allows for that many bytes: their time on the wire and
+    the requests' latencies one after the other."""
+    return wire * 8 / LINK_BITS + LINK_REQUESTS_IN_CHAIN * LINK_LATENCY
+
+
 def frame_cost(browser, url, keys, frames):
     browser.open(url)
     if "index.html" in url:
@@ -92,11 +134,13 @@ def main():
     ap.add_argument("--site", required=True, help="the built site (build-web/site)")
     ap.add_argument("--runs", type=int, default=7, help="runs per figure")
     ap.add_argument("--frames", type=int, default=300, help="frames timed per frame-cost run")
+    ap.add_argument("--before", help="another built site to load on the slow link beside this one")
     args = ap.parse_args()
 
     pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
              for name in ("blank.html", "floor.html")}
     site = support.Site(args.site, pages)
+    before = support.Site(args.before, {}) if args.before else None
     browser = support.Browser()
     browser.add_script(PROBE)
     table = Table()
@@ -108,6 +152,22 @@ def main():
         parts = ", ".join(f"{n} {s / 1000:.0f}" for n, s in sorted(sizes.items(), key=lambda i: -i[1]))
         table.add("7. page weight (kB: " + parts + ")", f"{total / 1000:.0f} kB",
                   "", "", "< 1000 kB", total < 1e6)
+
+        for label, site_url in (("before: " + args.before, before.url if before else None),
+                                ("this build", site.url)):
+            if not site_url:
+                continue
+            loads = [slow_link(browser, site_url + "index.html") for _ in range(args.runs)]
+            shown = statistics.median(l[0] for l in loads)
+            wire = statistics.median(l[1] for l in loads)
+            spans = loads[len(loads) // 2][2]
+            floor = link_floor(wire)
+            when = ", ".join(f"{n} {a * 1000:.0f}-{b * 1000:.0f}" for n, (a, b) in
+                             sorted(spans.items(), key=lambda i: i[1]) if n in ("water.wasm", "pool.rgb"))
+            table.add(f"10. first frame on a 1.5 Mbit/s, 40 ms link, {label} ({wire / 1000:.0f} kB "
+                      f"on the wire; ms: {when})", ms(shown),
+                      f"link floor: {ms(floor)}", f"{shown / floor:.2f}x", "<= 1.3x",
+                      shown / floor <= 1.3)
 
         firsts = {"page": [], "blank": []}
         for _ in range(args.runs):
@@ -132,6 +192,8 @@ def main():
     finally:
         browser.close()
         site.close()
+        if before:
+            before.close()
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     table.print(f"water in the browser, {when}, headless Chromium {version} (SwiftShader), "
                 f"medians of {args.runs} runs, {args.frames} frames per frame-cost run")

@@ -109,6 +109,11 @@ class Site:
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as f:
                     f.write(data)
+                # The build's compressed copies of a file the test replaces would be served
+                # in its place.
+                for suffix in (".br", ".gz"):
+                    if os.path.exists(path + suffix):
+                        os.remove(path + suffix)
         self.server = subprocess.Popen(
             ["/usr/bin/python3", os.path.join(ROOT, "web", "serve.py"), self.dir, "0"],
             stdout=subprocess.PIPE, text=True)
@@ -176,15 +181,16 @@ class Browser:
         if scale is not None or touch:
             self.emulate(width, height, scale or 1, touch)
 
-    def emulate(self, width, height, scale=1, touch=False):
+    def emulate(self, width, height, scale=1, touch=False, mobile=True):
         """A phone's screen from now on, Chromium's mobile emulation: width x height CSS pixels
         of scale device pixels each, portrait or landscape as its shape is, a touch screen if
-        touch. Called again on an open page it turns or resizes the screen under it."""
+        touch (mobile=False: a desktop's window of that size). Called again on an open page
+        it turns or resizes the screen under it."""
         if self.engine != "chromium":
             raise ValueError(f"{self.engine} has no mobile emulation here: chromium has")
         landscape = width > height
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile,
             "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
                                   "angle": 90 if landscape else 0}})
         self.set_touch(touch)
@@ -284,13 +290,13 @@ KEYS = {"Escape": "\ue00c", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014",
 # --- the desktop program -------------------------------------------------------------------
 
 class Desktop:
-    """A private Xvfb for runs of the desktop program."""
+    """A private Xvfb (a screen of WxH pixels) for runs of the desktop program."""
 
-    def __init__(self, program):
+    def __init__(self, program, screen="1024x768"):
         self.program = program
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{screen}x24", "-nolisten", "tcp",
              "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
@@ -303,9 +309,10 @@ class Desktop:
         self.xvfb.terminate()
         self.xvfb.wait()
 
-    def run(self, image, cwd, test=None):
-        """A run of the program; a test case given ends it at the test's end."""
-        run = DesktopRun(self, image, cwd)
+    def run(self, image, cwd, test=None, geometry="640x480"):
+        """A run of the program, its window geometry (WxH) pixels; a test case given ends it
+        at the test's end."""
+        run = DesktopRun(self, image, cwd, geometry)
         if test:
             test.addCleanup(run.close)
         return run
@@ -314,10 +321,10 @@ class Desktop:
 class DesktopRun:
     """One run of the desktop program on one image, its window at the screen's corner."""
 
-    def __init__(self, desktop, image, cwd):
+    def __init__(self, desktop, image, cwd, geometry="640x480"):
         self.desktop = desktop
         self.err = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([desktop.program, "-geometry", "640x480+0+0", image], cwd=cwd,
+        self.proc = subprocess.Popen([desktop.program, "-geometry", f"{geometry}+0+0", image], cwd=cwd,
                                      env=desktop.env, stderr=self.err)
         self.window = None
 

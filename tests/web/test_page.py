@@ -42,7 +42,8 @@ def tearDownModule():
 
 
 def page(query=""):
-    return site.url + "index.html" + query
+    # The desktop's window size, whatever the browser's window.
+    return site.url + "index.html?geometry=640x480" + ("&" + query[1:] if query else "")
 
 
 def local_file(name, data):

@@ -144,11 +144,24 @@ mergeInto(LibraryManager.library, {
       } catch (e) {
         WaterGlut.observer.observe(canvas);
       }
-    } else {
-      var changed = function() { WaterGlut.resize(WaterGlut.measure(canvas, null, WaterGlut.size)); };
+    }
+    var changed = function() { WaterGlut.resize(WaterGlut.measure(canvas, null, WaterGlut.size)); };
+    if (!WaterGlut.observer) {
       WaterGlut.listen(window, 'resize', changed);
       WaterGlut.listen(document, 'fullscreenchange', changed);
     }
+    // A new pixel ratio (the page zoomed, the window moved to another screen) at the same
+    // CSS size, which the observer may not see.
+    (function watchRatio() {
+      if (!window.matchMedia) return;
+      var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      var handler = function() {
+        query.removeEventListener('change', handler);
+        changed();
+        if (!WaterGlut.stopped) watchRatio();
+      };
+      WaterGlut.listen(query, 'change', handler);
+    })();
     function tick() {
       if (WaterGlut.stopped) return;
       WaterGlut.call(_water_glut_frame);
