@@ -86,12 +86,7 @@ LINK_REQUESTS_IN_CHAIN = 3
 def slow_link(browser, url):
     """One load of url on the slow link: (first frame shown, s; bytes on the wire, headers
     and all; {file: (start, end) in s})."""
-    driver = browser.driver
-    driver.execute_cdp_cmd("Network.enable", {})
-    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-        "offline": False, "latency": LINK_LATENCY * 1000, "downloadThroughput": LINK_BITS / 8,
-        "uploadThroughput": LINK_BITS / 8})
+    browser.emulate_network(LINK_BITS, LINK_LATENCY)
     try:
         browser.open(url)
         shown = support.wait_until(lambda: browser.js("return window.__bench.firstShown"), 60)
@@ -102,8 +97,7 @@ def slow_link(browser, url):
                 performance.getEntriesByType('resource')).map((e) =>
                     [e.name, e.startTime, e.responseEnd, e.transferSize]);""")
     finally:
-        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        browser.emulate_network(None)
     wire = sum(e[3] for e in entries)
     spans = {e[0].rsplit("/", 1)[-1].split("?")[0] or "index.html": (e[1] / 1000, e[2] / 1000)
              for e in entries}

@@ -2,23 +2,26 @@
 site served from 127.0.0.1, a headless browser driving the page, the desktop program in a
 private Xvfb beside it, SGI files written for the cases, and frame comparisons. Everything
 runs as modules from the repository's root (python3 -m tests.web.test_page, ...)."""
+import base64
 import io
+import json
 import os
+import re
 import shutil
 import struct
 import subprocess
 import tempfile
 import time
+import urllib.parse
 
 from PIL import Image
 from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 
 from web import make_fonts  # the font tool: its tables give the glyphs the tests read
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-ENGINES = ("chromium",)
+ENGINES = ("chromium", "webkit", "firefox")
 
 BANNER = "water - ripples on a textured height field (press h for help)"
 SKY = (102, 76, 204)  # the clear and fog colour (0.4, 0.3, 0.8); 0.3 rounds either way
@@ -97,12 +100,24 @@ def bad_files():
 
 # --- the site ------------------------------------------------------------------------------
 
+# For engines whose driver cannot run scripts before the page's (WebKit's): the Site's pages
+# load this first, and it runs the scripts the browser left in the tab's sessionStorage.
+PRELOAD_KEY = "water-harness-preload"
+PRELOAD_SCRIPT = "harness-preload.js"
+PRELOAD_BLANK = "harness-blank.html"
+PRELOAD = ("JSON.parse(sessionStorage.getItem('%s') || '[]').forEach((s) => (0, eval)(s));\n"
+           % PRELOAD_KEY)
+
+
 class Site:
-    """A copy of the built site with the test's own files beside it, served on 127.0.0.1."""
+    """A copy of the built site with the test's own files beside it, served on 127.0.0.1; its
+    HTML pages load PRELOAD_SCRIPT before anything else."""
 
     def __init__(self, built, files):
         self.dir = tempfile.mkdtemp(prefix="water-site-")
         shutil.copytree(built, self.dir, dirs_exist_ok=True)
+        files = dict(files, **{PRELOAD_SCRIPT: PRELOAD.encode(),
+                               PRELOAD_BLANK: b"<!doctype html><title>blank</title>\n"})
         for name, data in files.items():
             if data is not None:
                 path = os.path.join(self.dir, name)
@@ -111,6 +126,17 @@ class Site:
                     f.write(data)
                 # The build's compressed copies of a file the test replaces would be served
                 # in its place.
+                for suffix in (".br", ".gz"):
+                    if os.path.exists(path + suffix):
+                        os.remove(path + suffix)
+        for name in os.listdir(self.dir):
+            if name.endswith(".html") and name != PRELOAD_BLANK:
+                path = os.path.join(self.dir, name)
+                with open(path, encoding="utf-8") as f:
+                    html = f.read()
+                html = re.sub(r"<head>", f'<head>\n<script src="{PRELOAD_SCRIPT}"></script>', html, count=1)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(html)
                 for suffix in (".br", ".gz"):
                     if os.path.exists(path + suffix):
                         os.remove(path + suffix)
@@ -151,72 +177,64 @@ FRAME_CONTROL = """
   });
 })();
 """
+HOLD_FRAMES = "window.__frames.hold = true;"
+
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+
+def require(path, package):
+    if not os.path.exists(path):
+        raise RuntimeError(f"{path} is missing: scripts/deps web installs {package}")
+    return path
 
 
 class Browser:
-    """One headless browser of an engine in ENGINES, its window width x height CSS pixels; with
-    a scale (device pixels per CSS pixel) or touch, a phone's screen of that size instead
-    (emulate)."""
+    """One browser of an engine in ENGINES, its viewport width x height CSS pixels; webgl=False
+    starts it with WebGL switched off; with a scale (device pixels per CSS pixel) or touch, a
+    phone's screen of that size instead (emulate). Each engine is driven its own way
+    (_Chromium, _WebKit, _Firefox below); everything above the engine's primitives is the
+    same for all."""
 
-    def __init__(self, engine="chromium", width=900, height=1100, scale=None, touch=False):
+    def __init__(self, engine="chromium", width=900, height=1100, webgl=True, scale=None, touch=False):
         if engine not in ENGINES:
             raise ValueError(f"no such engine {engine!r}: one of {', '.join(ENGINES)}")
         self.engine = engine
-        self.profile = tempfile.mkdtemp(prefix=f"water-{engine}-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        flags = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                 "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-default-apps",
-                 f"--window-size={width},{height}", "--force-device-scale-factor=1",
-                 "--force-color-profile=srgb", f"--user-data-dir={self.profile}"]
-        if os.geteuid() == 0:
-            flags.append("--no-sandbox")
-        for flag in flags:
-            options.add_argument(flag)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FRAME_CONTROL})
-        self.extra_scripts = []
+        self.engine_driver = {"chromium": _Chromium, "webkit": _WebKit,
+                              "firefox": _Firefox}[engine](width, height, webgl)
         if scale is not None or touch:
             self.emulate(width, height, scale or 1, touch)
 
     def emulate(self, width, height, scale=1, touch=False, mobile=True):
-        """A phone's screen from now on, Chromium's mobile emulation: width x height CSS pixels
+        """A phone's screen from now on (Chromium's mobile emulation): width x height CSS pixels
         of scale device pixels each, portrait or landscape as its shape is, a touch screen if
         touch (mobile=False: a desktop's window of that size). Called again on an open page
         it turns or resizes the screen under it."""
-        if self.engine != "chromium":
+        if not hasattr(self.engine_driver, "emulate"):
             raise ValueError(f"{self.engine} has no mobile emulation here: chromium has")
-        landscape = width > height
-        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile,
-            "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
-                                  "angle": 90 if landscape else 0}})
-        self.set_touch(touch)
+        self.engine_driver.emulate(width, height, scale, touch, mobile)
+
+    def emulate_network(self, bits_per_second=None, latency=0.0):
+        """A slow link from now on (Chromium's network emulation): bits_per_second each way
+        and latency seconds added to every request; None: the link as it is."""
+        if not hasattr(self.engine_driver, "emulate_network"):
+            raise ValueError(f"{self.engine} has no network emulation here: chromium has")
+        self.engine_driver.emulate_network(bits_per_second, latency)
 
     def close(self):
-        self.driver.quit()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        self.engine_driver.close()
 
     def add_script(self, source):
         """A script run in every page from now on, before the page's own."""
-        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+        self.engine_driver.add_script(source)
 
     def open(self, url, hold_frames=False):
-        self.driver.get("about:blank")
-        script = None
-        if hold_frames:
-            # Held from the page's first frame on: set before its scripts run.
-            script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                                 {"source": "window.__frames.hold = true;"})
-        self.driver.get(url)
-        if script:
-            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
+        """Loads the page; hold_frames holds its animation frames from the first on (set
+        before its scripts run), for window.__frames.step(n) to release."""
+        self.engine_driver.open(url, HOLD_FRAMES if hold_frames else None)
 
     def js(self, script, *args):
         """Runs a function body (arguments[i] are args; a promise returned is awaited)."""
-        return self.driver.execute_script(script, *args)
+        return self.engine_driver.js(script, *args)
 
     def log(self):
         """The lines of #log."""
@@ -234,15 +252,15 @@ class Browser:
     def keys(self, *keys):
         """Keys to the element that has the keyboard, as a user types them (WebDriver's key
         codes: KEYS names the ones the tests use)."""
-        ActionChains(self.driver).send_keys(*keys).perform()
+        self.engine_driver.keys("".join(keys))
 
     def click(self, selector):
         """A user's click on the element the CSS selector names."""
-        self.driver.find_element("css selector", selector).click()
+        self.engine_driver.click(selector)
 
     def choose_file(self, path, selector="#file"):
         """The file at path chosen in the page's file input."""
-        self.driver.find_element("css selector", selector).send_keys(path)
+        self.engine_driver.choose_file(path, selector)
 
     def drop_file(self, name, data):
         """A file of that name and those bytes dropped on the page."""
@@ -254,21 +272,21 @@ class Browser:
         """, name, list(data))
 
     def set_window_size(self, width, height):
-        self.driver.set_window_size(width, height)
+        """The viewport's size in CSS pixels."""
+        self.engine_driver.set_window_size(width, height)
 
     def set_touch(self, enabled):
         """A touch screen (coarse pointer) in place of the mouse, for pages opened from now on."""
-        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
-                                    {"enabled": enabled, "maxTouchPoints": 5})
+        self.engine_driver.set_touch(enabled)
 
     def screenshot(self):
-        """What the window shows, RGB at the screen's pixels."""
-        png = self.driver.get_screenshot_as_png()
-        return Image.open(io.BytesIO(png)).convert("RGB")
+        """What the viewport shows, RGB at the screen's pixels."""
+        return Image.open(io.BytesIO(self.engine_driver.screenshot_png())).convert("RGB")
 
     def frame(self):
-        """The canvas as shown, RGB at the screen's pixels: cut from the window's picture, as
-        every engine draws that the same way (an element's own picture is not)."""
+        """The canvas as shown, RGB at the screen's pixels: cut from the viewport's picture, as
+        every engine draws that the same way (WebKit's picture of the canvas element alone
+        comes back half black)."""
         box = self.js("const r = document.getElementById('canvas').getBoundingClientRect();"
                       "return [r.left, r.top, r.width, r.height, devicePixelRatio]")
         x, y, w, h, ratio = box
@@ -277,37 +295,410 @@ class Browser:
 
     def console(self):
         """The console's messages since the last call."""
-        return [e["message"] for e in self.driver.get_log("browser")]
+        return self.engine_driver.console()
 
     def version(self):
-        return self.driver.capabilities.get("browserVersion", "?")
+        return f"{self.engine} {self.engine_driver.version}"
 
 
 # WebDriver's codes for the keys the tests press that are not characters.
 KEYS = {"Escape": "\ue00c", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015"}
 
 
+class _Chromium:
+    """Headless Chromium through chromedriver (WebDriver classic and CDP for what that lacks:
+    scripts before the page's, touch emulation, the console's log)."""
+
+    def __init__(self, width, height, webgl):
+        from selenium.webdriver.chrome.service import Service
+        require("/usr/bin/chromium", "chromium")
+        require("/usr/bin/chromedriver", "chromium-driver")
+        self.profile = tempfile.mkdtemp(prefix="water-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        flags = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                 "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-default-apps",
+                 f"--window-size={width},{height}", "--force-device-scale-factor=1",
+                 "--force-color-profile=srgb", f"--user-data-dir={self.profile}"]
+        if not webgl:
+            flags.append("--disable-webgl")
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        for flag in flags:
+            options.add_argument(flag)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.version = self.driver.capabilities.get("browserVersion", "?")
+        self.add_script(FRAME_CONTROL)
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def add_script(self, source):
+        return self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+
+    def open(self, url, once):
+        self.driver.get("about:blank")
+        script = self.add_script(once) if once else None
+        self.driver.get(url)
+        if script:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def keys(self, text):
+        ActionChains(self.driver).send_keys(text).perform()
+
+    def click(self, selector):
+        self.driver.find_element("css selector", selector).click()
+
+    def choose_file(self, path, selector):
+        self.driver.find_element("css selector", selector).send_keys(path)
+
+    def set_window_size(self, width, height):
+        self.driver.set_window_size(width, height)
+
+    def set_touch(self, enabled):
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": enabled, "maxTouchPoints": 5})
+
+    def emulate(self, width, height, scale, touch, mobile):
+        landscape = width > height
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile,
+            "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
+                                  "angle": 90 if landscape else 0}})
+        self.set_touch(touch)
+
+    def emulate_network(self, bits_per_second, latency):
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        rate = bits_per_second / 8 if bits_per_second else -1
+        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": latency * 1000, "downloadThroughput": rate,
+            "uploadThroughput": rate})
+
+    def screenshot_png(self):
+        return self.driver.get_screenshot_as_png()
+
+    def console(self):
+        return [e["message"] for e in self.driver.get_log("browser")]
+
+
+class _WebKit:
+    """WebKitGTK's MiniBrowser through WebKitWebDriver (WebDriver classic), in a private Xvfb
+    (MiniBrowser has no headless mode). Classic WebDriver has no scripts before the page's:
+    the Site's pages load harness-preload.js first, which runs the scripts this browser keeps
+    in the tab's sessionStorage. The console is MiniBrowser's standard output, in the driver's
+    log."""
+
+    def __init__(self, width, height, webgl):
+        from selenium.webdriver.webkitgtk.options import Options
+        require("/usr/bin/WebKitWebDriver", "webkit2gtk-driver")
+        require(MINIBROWSER, "webkit2gtk-driver (libwebkit2gtk-4.1-0)")
+        self.xvfb, display = start_xvfb(f"{width + 200}x{height + 200}x24")
+        self.log = tempfile.NamedTemporaryFile(prefix="water-webkit-", suffix=".log")
+        self.log_read = 0
+        options = Options()
+        options.binary_location = MINIBROWSER
+        for flag in ("--automation", "--enable-write-console-messages-to-stdout=true",
+                     f"--enable-webgl={'true' if webgl else 'false'}", f"--display={display}"):
+            options.add_argument(flag)
+        os.environ["DISPLAY"] = display  # for the driver's child, the browser
+        try:
+            self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
+                                              options=options, service_log_path=self.log.name)
+        finally:
+            del os.environ["DISPLAY"]
+        self.version = self.driver.capabilities.get("browserVersion", "?")
+        self.scripts = [FRAME_CONTROL]
+        self.set_window_size(width, height)
+
+    def close(self):
+        self.driver.quit()
+        self.log.close()
+        stop_xvfb(self.xvfb)
+
+    def add_script(self, source):
+        self.scripts.append(source)
+
+    def open(self, url, once):
+        # The tab's sessionStorage is the origin's: set it from a page of the site.
+        parts = urllib.parse.urlsplit(url)
+        self.driver.get(f"{parts.scheme}://{parts.netloc}/{PRELOAD_BLANK}")
+        scripts = self.scripts + ([once] if once else [])
+        self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(scripts))
+        self.driver.get(url)
+        if once:
+            self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(self.scripts))
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def keys(self, text):
+        ActionChains(self.driver).send_keys(text).perform()
+
+    def click(self, selector):
+        self.driver.find_element("css selector", selector).click()
+
+    def choose_file(self, path, selector):
+        self.driver.find_element("css selector", selector).send_keys(path)
+
+    def set_window_size(self, width, height):
+        # The window holds a toolbar above the page: sized so that the viewport has width x height.
+        self.driver.set_window_size(width, height)
+        inner = self.js("return [innerWidth, innerHeight]")
+        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+
+    def set_touch(self, enabled):
+        if enabled:
+            raise RuntimeError("WebKitGTK cannot pretend to have a touch screen under Xvfb")
+
+    def screenshot_png(self):
+        return self.driver.get_screenshot_as_png()
+
+    def console(self):
+        with open(self.log.name, "rb") as f:
+            f.seek(self.log_read)
+            data = f.read()
+        self.log_read += len(data)
+        return [line for line in data.decode(errors="replace").splitlines()
+                if line.startswith("CONSOLE")]
+
+
+class _Bidi:
+    """A WebDriver BiDi session over a websocket: commands answered in turn, events kept."""
+
+    def __init__(self, url):
+        import websocket
+        self.socket = websocket.create_connection(url, suppress_origin=True, timeout=120)
+        self.next_id = 0
+        self.events = []
+
+    def __call__(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("type") == "event":
+                self.events.append(message)
+            elif message.get("id") == self.next_id:
+                if message.get("type") == "error":
+                    raise RuntimeError(f"{method}: {message.get('error')}: {message.get('message')}")
+                return message["result"]
+
+    def close(self):
+        self.socket.close()
+
+
+def _bidi_value(value):
+    """A Python value as a BiDi script argument."""
+    if value is None:
+        return {"type": "null"}
+    if isinstance(value, bool):
+        return {"type": "boolean", "value": value}
+    if isinstance(value, (int, float)):
+        return {"type": "number", "value": value}
+    if isinstance(value, str):
+        return {"type": "string", "value": value}
+    if isinstance(value, (list, tuple)):
+        return {"type": "array", "value": [_bidi_value(v) for v in value]}
+    if isinstance(value, dict):
+        return {"type": "object", "value": [[k, _bidi_value(v)] for k, v in value.items()]}
+    raise TypeError(f"no script value for {value!r}")
+
+
+def _python_value(remote):
+    """A BiDi script result as Python's (nodes stay BiDi references)."""
+    kind, value = remote["type"], remote.get("value")
+    if kind in ("undefined", "null"):
+        return None
+    if kind == "number" and isinstance(value, str):
+        return float(value.replace("Infinity", "inf"))
+    if kind in ("array", "set"):
+        return [_python_value(v) for v in value]
+    if kind in ("object", "map"):
+        return {k if isinstance(k, str) else str(_python_value(k)): _python_value(v) for k, v in value}
+    if kind == "node":
+        return {"sharedId": remote["sharedId"]}
+    return value
+
+
+# A quiet, offline Firefox: no updates, telemetry, first-run pages, remote settings or safe
+# browsing lists; WebGL on the X server's software renderer, not blocked as an unknown one.
+FIREFOX_PREFS = {
+    "app.update.disabledForTesting": True, "app.update.auto": False,
+    "app.normandy.enabled": False, "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore", "browser.startup.page": 0,
+    "startup.homepage_welcome_url": "", "startup.homepage_welcome_url.additional": "",
+    "browser.aboutwelcome.enabled": False, "browser.tabs.warnOnClose": False,
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "datareporting.healthreport.uploadEnabled": False, "toolkit.telemetry.enabled": False,
+    "toolkit.telemetry.unified": False, "toolkit.telemetry.server": "data:,",
+    "services.settings.server": "data:,", "messaging-system.rsexperimentloader.enabled": False,
+    "browser.safebrowsing.malware.enabled": False, "browser.safebrowsing.phishing.enabled": False,
+    "browser.safebrowsing.downloads.enabled": False, "browser.safebrowsing.update.enabled": False,
+    "extensions.update.enabled": False, "extensions.getAddons.cache.enabled": False,
+    "extensions.systemAddon.update.enabled": False, "network.captive-portal-service.enabled": False,
+    "network.connectivity-service.enabled": False, "network.dns.disablePrefetch": True,
+    "network.prefetch-next": False, "browser.newtabpage.enabled": False,
+    "full-screen-api.warning.timeout": 0, "full-screen-api.transition-duration.enter": "0 0",
+    "full-screen-api.transition-duration.leave": "0 0", "webgl.force-enabled": True,
+}
+
+
+class _Firefox:
+    """Firefox ESR headless, spoken to in WebDriver BiDi straight from here (Debian has no
+    geckodriver), drawing WebGL through a private Xvfb (headless Firefox makes no WebGL
+    context without an X display)."""
+
+    def __init__(self, width, height, webgl):
+        binary = require("/usr/bin/firefox-esr", "firefox-esr")
+        self.xvfb, display = start_xvfb(f"{width + 200}x{height + 200}x24")
+        self.profile = tempfile.mkdtemp(prefix="water-firefox-")
+        prefs = dict(FIREFOX_PREFS, **{"webgl.disabled": not webgl})
+        with open(os.path.join(self.profile, "user.js"), "w") as f:
+            for name, value in prefs.items():
+                f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+        self.err = open(os.path.join(self.profile, "stderr.log"), "w+b")
+        self.proc = subprocess.Popen(
+            [binary, "--headless", "--no-remote", "--remote-debugging-port=0", "--profile",
+             self.profile, "about:blank"],
+            env=dict(os.environ, DISPLAY=display, MOZ_CRASHREPORTER_DISABLE="1"),
+            stdout=subprocess.DEVNULL, stderr=self.err)
+        address = wait_until(self._listening, 60)
+        if not address:
+            self.close()
+            raise RuntimeError(f"{binary} did not start its WebDriver BiDi server")
+        self.bidi = _Bidi(address + "/session")
+        self.version = self.bidi("session.new", capabilities={})["capabilities"]["browserVersion"]
+        self.context = self.bidi("browsingContext.getTree")["contexts"][0]["context"]
+        self.bidi("session.subscribe", events=["log.entryAdded"])
+        self.add_script(FRAME_CONTROL)
+        self.set_window_size(width, height)
+
+    def _listening(self):
+        with open(self.err.name, errors="replace") as f:
+            found = re.search(r"WebDriver BiDi listening on (ws://\S+)", f.read())
+        return found and found.group(1)
+
+    def close(self):
+        if getattr(self, "bidi", None):
+            try:
+                self.bidi("browser.close")
+            except Exception:  # the browser went first: it is ended below all the same
+                pass
+            self.bidi.close()
+        try:
+            self.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.err.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+        stop_xvfb(self.xvfb)
+
+    def add_script(self, source):
+        return self.bidi("script.addPreloadScript", functionDeclaration=f"() => {{ {source} }}")["script"]
+
+    def open(self, url, once):
+        self.bidi("browsingContext.navigate", context=self.context, url="about:blank", wait="complete")
+        script = self.add_script(once) if once else None
+        self.bidi("browsingContext.navigate", context=self.context, url=url, wait="complete")
+        if script:
+            self.bidi("script.removePreloadScript", script=script)
+
+    def js(self, script, *args):
+        result = self.bidi("script.callFunction", functionDeclaration=f"function() {{ {script}\n}}",
+                           arguments=[_bidi_value(a) for a in args],
+                           target={"context": self.context}, awaitPromise=True,
+                           resultOwnership="none")
+        if result["type"] == "exception":
+            raise RuntimeError(f"script failed: {result['exceptionDetails']['text']}")
+        return _python_value(result["result"])
+
+    def node(self, selector):
+        result = self.bidi("script.callFunction", functionDeclaration="(s) => document.querySelector(s)",
+                           arguments=[_bidi_value(selector)], target={"context": self.context},
+                           awaitPromise=False)
+        if result["type"] != "success" or result["result"]["type"] != "node":
+            raise RuntimeError(f"no element {selector!r} in the page")
+        return {"sharedId": result["result"]["sharedId"]}
+
+    def keys(self, text):
+        actions = []
+        for key in text:
+            actions += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+        self.bidi("input.performActions", context=self.context,
+                  actions=[{"type": "key", "id": "keyboard", "actions": actions}])
+
+    def click(self, selector):
+        x, y = self.js("const e = document.querySelector(arguments[0]);"
+                       "e.scrollIntoView({block: 'nearest'});"
+                       "const r = e.getBoundingClientRect();"
+                       "return [Math.floor(r.left + r.width / 2), Math.floor(r.top + r.height / 2)]",
+                       selector)
+        self.bidi("input.performActions", context=self.context, actions=[{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
+                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+
+    def choose_file(self, path, selector):
+        self.bidi("input.setFiles", context=self.context, element=self.node(selector), files=[path])
+
+    def set_window_size(self, width, height):
+        self.bidi("browsingContext.setViewport", context=self.context,
+                  viewport={"width": width, "height": height})
+
+    def set_touch(self, enabled):
+        self.bidi("emulation.setTouchOverride", contexts=[self.context],
+                  maxTouchPoints=5 if enabled else None)
+
+    def screenshot_png(self):
+        data = self.bidi("browsingContext.captureScreenshot", context=self.context)["data"]
+        return base64.b64decode(data)
+
+    def console(self):
+        self.bidi("session.status")  # events sent before its answer are in
+        entries = [e["params"] for e in self.bidi.events if e["method"] == "log.entryAdded"]
+        self.bidi.events = [e for e in self.bidi.events if e["method"] != "log.entryAdded"]
+        return [f"{e.get('level', '')}: {e.get('text', '')}" for e in entries]
+
+
 # --- the desktop program -------------------------------------------------------------------
+
+def start_xvfb(screen="1024x768x24"):
+    """A private X server on a free display: (its process, its DISPLAY)."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
+        pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        number = f.readline().strip()
+    if not number:
+        stop_xvfb(xvfb)
+        raise RuntimeError("Xvfb did not start (scripts/deps test installs it)")
+    return xvfb, f":{number}"
+
+
+def stop_xvfb(xvfb):
+    xvfb.terminate()
+    xvfb.wait()
+
 
 class Desktop:
     """A private Xvfb (a screen of WxH pixels) for runs of the desktop program."""
 
     def __init__(self, program, screen="1024x768"):
         self.program = program
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{screen}x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start (scripts/deps test installs it)")
-        self.env = dict(os.environ, DISPLAY=f":{number}")
+        self.xvfb, display = start_xvfb(f"{screen}x24")
+        self.env = dict(os.environ, DISPLAY=display)
 
     def close(self):
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        stop_xvfb(self.xvfb)
 
     def run(self, image, cwd, test=None, geometry="640x480"):
         """A run of the program, its window geometry (WxH) pixels; a test case given ends it

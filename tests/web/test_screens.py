@@ -192,8 +192,8 @@ class Screens(unittest.TestCase):
         for index, key in enumerate(buttons):
             if key in ("Escape", " "):
                 continue
-            phone.js("arguments[0].scrollIntoView({block: 'center'})",
-                     phone.driver.find_elements("css selector", "#keys button")[index])
+            phone.js("document.querySelectorAll('#keys button')[arguments[0]].scrollIntoView({block: 'center'})",
+                     index)
             phone.click(f"#keys button:nth-child({index + 1})")
         phone.click('#keys button[data-key=" "]')
         self.assertTrue(support.wait_until(lambda: phone.js("return document.fullscreenElement !== null")),
@@ -300,15 +300,23 @@ class Pictures(unittest.TestCase):
 
 class Site(unittest.TestCase):
     def fetch(self, name, accept):
-        request = urllib.request.Request(site.url + name, headers={"Accept-Encoding": accept} if accept else {})
+        request = urllib.request.Request(self.url + name, headers={"Accept-Encoding": accept} if accept else {})
         with urllib.request.urlopen(request) as response:
             return response.headers, response.read()
 
     def test_files_are_sent_compressed_where_the_browser_takes_it(self):
+        # The built site as it is (the harness's copy has its pages changed for the engines).
+        built = os.path.join(test_page.ARGS.web_build, "site")
+        server = subprocess.Popen(["/usr/bin/python3", os.path.join(support.ROOT, "web", "serve.py"),
+                                   built, "0"], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(server.stdout.close)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.terminate)
+        self.url = server.stdout.readline().strip()
         brotli = lambda data: subprocess.run(["brotli", "-d", "-c"], input=data, capture_output=True,
                                              check=True).stdout
         for name in ("index.html", "page.js", "water.js", "water.wasm", "pool.rgb"):
-            with open(os.path.join(site.dir, name), "rb") as f:
+            with open(os.path.join(built, name), "rb") as f:
                 plain = f.read()
             for accept, coding, decode in (("gzip, deflate, br", "br", brotli), ("gzip", "gzip", gzip.decompress),
                                            ("br;q=0, gzip;q=0.5", "gzip", gzip.decompress),
@@ -329,9 +337,7 @@ class Site(unittest.TestCase):
         # before the texture has come, and the texture before the module has.
         browser = support.Browser(test_page.ARGS.engine)
         self.addCleanup(browser.close)
-        browser.driver.execute_cdp_cmd("Network.enable", {})
-        browser.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-            "offline": False, "latency": 40, "downloadThroughput": 1.5e6 / 8, "uploadThroughput": 1.5e6 / 8})
+        browser.emulate_network(1.5e6, 0.040)
         browser.open(site.url + "index.html")
         self.assertTrue(browser.wait_running(), browser.log())
         spans = browser.js("""return Object.fromEntries(performance.getEntriesByType('resource').map(
