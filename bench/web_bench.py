@@ -1,9 +1,13 @@
 """The page's figures, side by side in one headless Chromium run, each beside a reference
 page measured in the same run: page weight (the bytes of everything it loads), time to its
 first frame against a blank page that clears one WebGL frame on load (bench/web/blank.html),
-and the cost of one frame (idle step and draw, then glFinish's WebGL counterpart) against a
-floor page that draws the same 58 strips from one prebuilt buffer (bench/web/floor.html).
-    python3 -m bench.web_bench --site build-web/site [--runs N] [--frames N]   (from the root)
+the first frame on a slow link (this site, and another given with --before) against what the
+link allows, and the cost of one frame (idle step and draw, then glFinish's WebGL
+counterpart) against a floor page that draws the same 58 strips from one prebuilt buffer
+(bench/web/floor.html) and against one that does the program's work of a frame by hand in
+JavaScript (bench/web/work.html).
+    python3 -m bench.web_bench --site build-web/site [--before OTHER/site] [--runs N] [--frames N]
+(from the root)
 Prints one table as bench/run.py does."""
 import argparse
 import datetime
@@ -63,7 +67,7 @@ def weight(browser, url):
     entries = browser.js("""
         return performance.getEntriesByType('navigation').concat(
             performance.getEntriesByType('resource')).map((e) => [e.name, e.decodedBodySize]);""")
-    return {name.rsplit("/", 1)[-1] or "index.html": size for name, size in entries}
+    return {name.rsplit("/", 1)[-1].split("?")[0] or "index.html": size for name, size in entries}
 
 
 def first_frame(browser, url, ready):
@@ -132,7 +136,7 @@ def main():
     args = ap.parse_args()
 
     pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
-             for name in ("blank.html", "floor.html")}
+             for name in ("blank.html", "floor.html", "work.html")}
     site = support.Site(args.site, pages)
     before = support.Site(args.before, {}) if args.before else None
     browser = support.Browser()
@@ -140,7 +144,8 @@ def main():
     table = Table()
     version = browser.version()
     try:
-        water, blank, floor = (site.url + p for p in ("index.html", "blank.html", "floor.html"))
+        water, blank, floor, work = (site.url + p for p in ("index.html?geometry=640x480", "blank.html",
+                                                            "floor.html", "work.html"))
         sizes = weight(browser, water)
         total = sum(sizes.values())
         parts = ", ".join(f"{n} {s / 1000:.0f}" for n, s in sorted(sizes.items(), key=lambda i: -i[1]))
@@ -172,17 +177,23 @@ def main():
                   f"blank WebGL page: {ms(med['blank'])}", f"{med['page'] / med['blank']:.2f}x",
                   "(none)")
 
-        costs = {"help": [], "nohelp": [], "floor": []}
+        costs = {"help": [], "nohelp": [], "floor": [], "work": []}
         for _ in range(args.runs):
             costs["help"].append(frame_cost(browser, water, ["m"], args.frames))
             costs["nohelp"].append(frame_cost(browser, water, ["m", "h"], args.frames))
             costs["floor"].append(frame_cost(browser, floor, [], args.frames))
+            costs["work"].append(frame_cost(browser, work, [], args.frames))
         med = {k: statistics.median(v) for k, v in costs.items()}
         for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
             ratio = med[key] / med["floor"]
             table.add(f"9. page: one frame, idle step + draw + finish, {label}", us(med[key]),
                       f"58 prebuilt strips: {us(med['floor'])}", f"{ratio:.2f}x", "<= 1.5x",
                       ratio <= 1.5)
+        for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
+            ratio = med[key] / med["work"]
+            table.add(f"11. page: one frame, {label}, against the same work by hand", us(med[key]),
+                      f"JavaScript step + 6,728 vertices + 1 upload: {us(med['work'])}",
+                      f"{ratio:.2f}x", "<= 1.3x", ratio <= 1.3)
     finally:
         browser.close()
         site.close()
