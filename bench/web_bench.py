@@ -160,13 +160,13 @@ def main():
             shown = statistics.median(l[0] for l in loads)
             wire = statistics.median(l[1] for l in loads)
             spans = loads[len(loads) // 2][2]
-            floor = link_floor(wire)
+            least = link_floor(wire)
             when = ", ".join(f"{n} {a * 1000:.0f}-{b * 1000:.0f}" for n, (a, b) in
                              sorted(spans.items(), key=lambda i: i[1]) if n in ("water.wasm", "pool.rgb"))
             table.add(f"10. first frame on a 1.5 Mbit/s, 40 ms link, {label} ({wire / 1000:.0f} kB "
                       f"on the wire; ms: {when})", ms(shown),
-                      f"link floor: {ms(floor)}", f"{shown / floor:.2f}x", "<= 1.3x",
-                      shown / floor <= 1.3)
+                      f"link floor: {ms(least)}", f"{shown / least:.2f}x", "<= 1.3x",
+                      shown / least <= 1.3)
 
         firsts = {"page": [], "blank": []}
         for _ in range(args.runs):
