@@ -282,6 +282,11 @@
     run = module;
     await loaded;
     if (module !== run) return;
+    if (typeof createWater !== 'function') {
+      console.error('water: water.js did not load; the program cannot start');
+      finished(module);
+      return;
+    }
     createWater(module).catch((e) => {
       console.error(`water: the program did not start: ${e}`);
       finished(module);
