@@ -276,8 +276,14 @@ class Browser:
         self.engine_driver.set_window_size(width, height)
 
     def set_touch(self, enabled):
-        """A touch screen (coarse pointer) in place of the mouse, for pages opened from now on."""
+        """A touch screen (coarse pointer) in place of the mouse, for pages opened from now on
+        (where can_touch)."""
         self.engine_driver.set_touch(enabled)
+
+    @property
+    def can_touch(self):
+        """Whether the engine can be made to report a touch screen."""
+        return self.engine_driver.can_touch
 
     def screenshot(self):
         """What the viewport shows, RGB at the screen's pixels."""
@@ -300,6 +306,10 @@ class Browser:
     def version(self):
         return f"{self.engine} {self.engine_driver.version}"
 
+
+# The prefix of the layer's console messages about what it does not honour: a run of the
+# program's own keys and files leaves none.
+LAYER_WARNING = "water's web"
 
 # WebDriver's codes for the keys the tests press that are not characters.
 KEYS = {"Escape": "\ue00c", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015"}
@@ -360,6 +370,8 @@ class _Chromium:
 
     def set_window_size(self, width, height):
         self.driver.set_window_size(width, height)
+
+    can_touch = True
 
     def set_touch(self, enabled):
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
@@ -451,6 +463,10 @@ class _WebKit:
         self.driver.set_window_size(width, height)
         inner = self.js("return [innerWidth, innerHeight]")
         self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+
+    # WebKitGTK takes its pointers from the X server's input devices, and Xvfb has no touch
+    # screen: it has no touch emulation either.
+    can_touch = False
 
     def set_touch(self, enabled):
         if enabled:
@@ -564,8 +580,8 @@ class _Firefox:
                 f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
         self.err = open(os.path.join(self.profile, "stderr.log"), "w+b")
         self.proc = subprocess.Popen(
-            [binary, "--headless", "--no-remote", "--remote-debugging-port=0", "--profile",
-             self.profile, "about:blank"],
+            [binary, "--headless", "--no-remote", "--remote-debugging-port=0",
+             "--remote-allow-system-access", "--profile", self.profile, "about:blank"],
             env=dict(os.environ, DISPLAY=display, MOZ_CRASHREPORTER_DISABLE="1"),
             stdout=subprocess.DEVNULL, stderr=self.err)
         address = wait_until(self._listening, 60)
@@ -575,6 +591,8 @@ class _Firefox:
         self.bidi = _Bidi(address + "/session")
         self.version = self.bidi("session.new", capabilities={})["capabilities"]["browserVersion"]
         self.context = self.bidi("browsingContext.getTree")["contexts"][0]["context"]
+        # The browser's own window, for what the page cannot ask (preferences).
+        self.chrome = self.bidi("browsingContext.getTree", **{"moz:scope": "chrome"})["contexts"][0]["context"]
         self.bidi("session.subscribe", events=["log.entryAdded"])
         self.add_script(FRAME_CONTROL)
         self.set_window_size(width, height)
@@ -609,6 +627,13 @@ class _Firefox:
         self.bidi("browsingContext.navigate", context=self.context, url=url, wait="complete")
         if script:
             self.bidi("script.removePreloadScript", script=script)
+        # A headless window does not give its tab the focus by itself, and full screen goes
+        # only to a focused tab.
+        self.chrome_js("window.focus(); gBrowser.selectedBrowser.focus();")
+
+    def chrome_js(self, expression):
+        self.bidi("script.evaluate", target={"context": self.chrome}, awaitPromise=False,
+                  expression=expression)
 
     def js(self, script, *args):
         result = self.bidi("script.callFunction", functionDeclaration=f"function() {{ {script}\n}}",
@@ -652,9 +677,14 @@ class _Firefox:
         self.bidi("browsingContext.setViewport", context=self.context,
                   viewport={"width": width, "height": height})
 
+    can_touch = True
+
     def set_touch(self, enabled):
-        self.bidi("emulation.setTouchOverride", contexts=[self.context],
-                  maxTouchPoints=5 if enabled else None)
+        # The pointers the platform reports (1 coarse, 2 fine, 4 hover): a touch screen alone,
+        # or a mouse.
+        pointers = 1 if enabled else 2 | 4
+        self.chrome_js(f"Services.prefs.setIntPref('ui.primaryPointerCapabilities', {pointers});"
+                       f"Services.prefs.setIntPref('ui.allPointerCapabilities', {pointers});")
 
     def screenshot_png(self):
         data = self.bidi("browsingContext.captureScreenshot", context=self.context)["data"]
@@ -747,9 +777,9 @@ class DesktopRun:
                              capture_output=True, check=True).stdout
         return Image.open(io.BytesIO(png)).convert("RGB")
 
-    def key(self, name):
+    def key(self, *names):
         # Without a window manager the window under the pointer takes the keys (XTest).
-        self.xdotool("mousemove", "--window", self.window, "320", "240", "key", name)
+        self.xdotool("mousemove", "--window", self.window, "320", "240", "key", *names)
 
     def close(self):
         """Ends the run if it still goes (a test that failed half way)."""
@@ -851,25 +881,59 @@ def change_centre(before, after, at_least=200):
     return (xs / n, ys / n) if n >= at_least else None
 
 
-def read_frame_rate(frame):
-    """The number the frame-rate text shows, read glyph by glyph in Helvetica 18 from its
-    baseline (window row 469) after "Frame rate: "; None if it is not there."""
-    font = helvetica_18()
+def read_text(frame, font, x, baseline, chars, end=640):
+    """The overlay's red text that starts at x on the baseline (a window row), read glyph by
+    glyph in the font (a name of fonts()): each glyph's cell, its advance wide, must hold its
+    lit pixels and no other red ones. Stops at the first cell no glyph of chars explains, or at
+    column end; a space is a cell with no red."""
+    glyphs = fonts()[font]
     pixels = frame.load()
-    x = frame_rate_number_box()[0]
+    # The cell's rows: those the glyphs of chars reach, and no more (the next line's are close).
+    rows = [dy for c in chars for _, dy in glyphs[ord(c)][1]]
+    rows = range(min(rows), max(rows) + 1)
     text = ""
-    while x < 400:
-        for c in "0123456789.inf-":
-            advance, lit = font[ord(c)]
-            cell = {(dx, dy) for dx in range(advance) for dy in range(-6, 20)
-                    if 0 <= 469 - dy < 480 and is_red(pixels[x + dx, 469 - dy])}
-            if lit and cell == lit:
+    while True:
+        for c in sorted(chars, key=lambda c: c == " "):
+            advance, lit = glyphs[ord(c)]
+            if x + advance > end:
+                continue
+            cell = {(dx, dy) for dx in range(advance) for dy in rows
+                    if 0 <= baseline - dy < frame.height and is_red(pixels[x + dx, baseline - dy])}
+            if cell == lit:
                 text += c
                 x += advance
                 break
         else:
-            break
+            return text.rstrip(" ")
+
+
+def read_frame_rate(frame):
+    """The number the frame-rate text shows, read glyph by glyph in Helvetica 18 from its
+    baseline (window row 469) after "Frame rate: "; None if it is not there."""
+    text = read_text(frame, "helvetica_18", frame_rate_number_box()[0], 469, "0123456789.inf-", 400)
     try:
         return float(text)
     except ValueError:
         return None
+
+
+# The help panel as the program promises it: (x, y of the baseline from the window's bottom,
+# text), in Times Roman 24.
+HELP_LINES = [
+    (300, 420, "Help"),
+    (60, 390, "h - Toggle Help"),
+    (60, 360, "t - Toggle Textures"),
+    (60, 330, "f - Toggle Fog"),
+    (60, 300, "m - Toggle circular focus"),
+    (60, 270, "i, k, j, l - Rotate Grid"),
+    (60, 240, "Arrow Keys - Move Focus"),
+    (60, 210, "a - Drop a random drop"),
+    (60, 180, "Space - Toggle fullscreen mode"),
+    (60, 120, "Esc - Leave. Oh! no :^("),
+]
+
+
+def read_help(frame):
+    """The help panel's lines as read from a 640 x 480 frame, at HELP_LINES' places."""
+    chars = "".join(chr(c) for c in range(32, 127))
+    return [read_text(frame, "times_roman_24", x, 479 - y, chars, 600) for x, y, _ in HELP_LINES]

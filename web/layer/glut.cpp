@@ -71,8 +71,11 @@ void glutInitErrorFunc(void (*func)(const char *, va_list)) { error_func = func;
 int glutCreateWindow(const char *title)
 {
     if (window_made) fatal("this page has one window");
-    if (!water_glut_create_window(window_width, window_height, (display_mode & GLUT_DEPTH) != 0, title))
-        fatal("the browser gives this page no WebGL context");
+    switch (water_glut_create_window(window_width, window_height, (display_mode & GLUT_DEPTH) != 0, title)) {
+    case 1: break;
+    case 0: fatal("this browser has no WebGL, which the demo needs for its window");
+    default: fatal("the browser refused this page a WebGL context (WebGL switched off or blocked?)");
+    }
     if (!water_gl_start()) fatal("WebGL does not take the layer's shaders");
     window_made = true;
     reshape_pending = true;
@@ -141,6 +144,12 @@ EMSCRIPTEN_KEEPALIVE void water_glut_resize(int width, int height, int buffer_wi
     reshape_pending = true;
     redisplay = true;
     if (window_made) reshape_and_display();
+}
+
+// The canvas's WebGL context was lost while the demo ran: the window is gone.
+EMSCRIPTEN_KEEPALIVE void water_glut_context_lost()
+{
+    fatal("the browser lost this page's WebGL context");
 }
 
 EMSCRIPTEN_KEEPALIVE void water_glut_key(int key, int x, int y)

@@ -3,9 +3,13 @@
 // requestAnimationFrame, turns the canvas's key events into GLUT keys and special keys,
 // switches full screen, and reshapes the window whenever the canvas's size or the screen's
 // pixel ratio changes: the program sees the size in CSS pixels, the drawing buffer has the
-// device's pixels, and the GL layer scales the viewport between the two. The program's exit() unwinds out of a callback as ExitStatus; the
-// loop and the listeners stop there. Module.waterKey(name) sends a key by its DOM name (the
-// page's touch buttons); Module.waterStop() ends the loop and frees the context.
+// device's pixels, and the GL layer scales the viewport between the two. The program's
+// exit() unwinds out of a callback as ExitStatus; the loop and the listeners stop there. A
+// browser without WebGL, a context refused, or one lost while the demo runs is a GLUT failure
+// of the program (web/layer/glut.cpp says which).
+// Module.waterKey(name) sends a key by its DOM name (the page's touch buttons);
+// Module.waterStop() ends the loop and leaves the last frame shown; Module.waterFree() then
+// gives the context back (a page that starts again has a new canvas).
 // Limits: Tab, and keys with Ctrl, Alt or Meta, stay the browser's; in full screen the
 // browser keeps Esc for leaving it.
 
@@ -96,6 +100,7 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // 1 with the window made; 0 in a browser without WebGL, -1 when it refuses a context.
   water_glut_create_window__deps: ['$GL', '$WaterGlut'],
   water_glut_create_window: function(width, height, depth, title) {
     var canvas = Module['canvas'];
@@ -104,20 +109,32 @@ mergeInto(LibraryManager.library, {
     canvas.width = size[2];
     canvas.height = size[3];
     _water_glut_resize(size[0], size[1], size[2], size[3]);
-    var context = GL.createContext(canvas, {
-      alpha: false, depth: !!depth, stencil: false, antialias: false,
-      premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
-    });
-    if (!context) return 0;
+    if (typeof WebGLRenderingContext === 'undefined') return 0;
+    var context = 0;
+    try {
+      context = GL.createContext(canvas, {
+        alpha: false, depth: !!depth, stencil: false, antialias: false,
+        premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
+      });
+    } catch (e) {
+      context = 0;
+    }
+    if (!context) return -1;
     GL.makeContextCurrent(context);
     WaterGlut.context = context;
     Module['waterKey'] = WaterGlut.key;
-    Module['waterStop'] = function() {
+    Module['waterStop'] = WaterGlut.stop;
+    Module['waterFree'] = function() {
       WaterGlut.stop();
       var gl = GL.contexts[context] && GL.contexts[context].GLctx;
-      var lose = gl && gl.getExtension('WEBGL_lose_context');
+      var lose = gl && !gl.isContextLost() && gl.getExtension('WEBGL_lose_context');
       if (lose) lose.loseContext();
     };
+    // A context lost while the demo runs (the browser's doing, or a driver's) ends it.
+    WaterGlut.listen(canvas, 'webglcontextlost', function(event) {
+      event.preventDefault();
+      WaterGlut.call(_water_glut_context_lost);
+    });
     if (Module['setWindowTitle']) Module['setWindowTitle'](UTF8ToString(title));
     return 1;
   },

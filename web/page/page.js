@@ -1,14 +1,18 @@
 // The page around the demo: picks the texture (?image=NAME of this site, a chosen or dropped
 // local file, or the bundled pool.rgb), runs the program on it in a fresh module, writes the
-// program's standard error line by line into #log and its exit status after it, and offers
-// to start again. Nothing leaves the browser: a local file goes straight into the module's
-// own file system, a picture that is not an SGI image first made into one. The canvas takes
-// the page's width (?geometry=WxH fixes its size in CSS pixels, as -geometry does the
-// desktop's window); the module is fetched and compiled once, while the texture arrives.
+// program's standard error line by line into #log and its exit status after it, names the
+// texture it runs on, and when it ends leaves its last frame dimmed under a line that says so
+// and offers to start again. Nothing leaves the browser: a local file goes straight into the
+// module's own file system, a picture that is not an SGI image first made into one. The
+// canvas takes the page's width (?geometry=WxH fixes its size in CSS pixels, as -geometry
+// does the desktop's window); the module is fetched and compiled once, while the texture
+// arrives.
 'use strict';
 (function () {
   const log = document.getElementById('log');
   const again = document.getElementById('again');
+  const ended = document.getElementById('ended');
+  const texture = document.getElementById('texture');
   let run = null;       // the module of the current run
   let last = null;      // what it ran on: [name, bytes, note], for starting again
 
@@ -176,6 +180,7 @@
   async function fromSite(name) {
     const segments = siteName(name);
     if (!segments) {
+      texture.textContent = 'none';
       line(`image=${JSON.stringify(name)} refused: name a file of this site relative to ` +
            'this page, such as pool.rgb');
       return;
@@ -203,14 +208,18 @@
     start(name, bytes, note);
   }
 
+  // A run replaced: its canvas goes, and its context with it.
   function stop() {
-    if (run && run.waterStop) run.waterStop();
+    if (run && run.waterFree) run.waterFree();
     run = null;
   }
 
-  function finished(module) {
+  // The run ended: its last frame stays, dimmed (a context the browser lost has none to show).
+  function finished(module, lost) {
     if (module !== run) return;
     if (module.waterStop) module.waterStop();
+    ended.classList.toggle('lost', lost);
+    ended.hidden = false;
     again.hidden = false;
   }
 
@@ -218,12 +227,16 @@
     stop();
     last = [name, bytes, note];
     again.hidden = true;
+    ended.hidden = true;
+    texture.textContent = name;
     log.textContent = '';
     if (note) line(note);
     const old = document.getElementById('canvas');
     const canvas = old.cloneNode(false);
     old.replaceWith(canvas);
     canvas.addEventListener('click', () => canvas.focus());
+    let lost = false;
+    canvas.addEventListener('webglcontextlost', () => { lost = true; });
 
     let pending = [];  // the bytes of the line the program is writing to standard error
     const decoder = new TextDecoder();
@@ -272,11 +285,11 @@
         if (module !== run) return;
         flush();
         line(`exit status ${status & 255}`);
-        finished(module);
+        finished(module, lost);
       },
       onAbort: (what) => {
         console.error(`water: the program aborted: ${what}`);
-        finished(module);
+        finished(module, lost);
       },
     };
     run = module;
@@ -289,7 +302,7 @@
     }
     createWater(module).catch((e) => {
       console.error(`water: the program did not start: ${e}`);
-      finished(module);
+      finished(module, lost);
     });
     canvas.focus();
   }
