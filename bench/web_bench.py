@@ -152,7 +152,7 @@ def main():
         table.add("7. page weight (kB: " + parts + ")", f"{total / 1000:.0f} kB",
                   "", "", "< 1000 kB", total < 1e6)
 
-        for label, site_url in (("before: " + args.before, before.url if before else None),
+        for label, site_url in (("before: " + (args.before or ""), before.url if before else None),
                                 ("this build", site.url)):
             if not site_url:
                 continue
