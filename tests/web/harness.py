@@ -276,7 +276,7 @@ class Browser:
         return self.engine_driver.console()
 
     def version(self):
-        return f"{self.engine} {self.engine_driver.version}"
+        return self.engine_driver.version
 
 
 # The prefix of the layer's console messages about what it does not honour: a run of the
@@ -356,38 +356,69 @@ class _Chromium:
         return [e["message"] for e in self.driver.get_log("browser")]
 
 
+# For an engine whose driver reads no console (WebKit's): the console's messages, and errors
+# no script caught, kept in the tab's sessionStorage as "level: text" until read.
+CONSOLE_RECORDER = """
+(() => {
+  const key = '%s';
+  const keep = (level, args) => {
+    try {
+      const kept = JSON.parse(sessionStorage.getItem(key) || '[]');
+      kept.push(level + ': ' + args.map(String).join(' '));
+      sessionStorage.setItem(key, JSON.stringify(kept));
+    } catch (e) { /* storage full or gone: the message is lost, not the page */ }
+  };
+  for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+    const real = console[level].bind(console);
+    console[level] = (...args) => { keep(level, args); real(...args); };
+  }
+  addEventListener('error', (e) => keep('error', [e.message]));
+  addEventListener('unhandledrejection', (e) => keep('error', [e.reason]));
+})();
+""" % "water-harness-console"
+
+
 class _WebKit:
     """WebKitGTK's MiniBrowser through WebKitWebDriver (WebDriver classic), in a private Xvfb
     (MiniBrowser has no headless mode). Classic WebDriver has no scripts before the page's:
     the Site's pages load harness-preload.js first, which runs the scripts this browser keeps
-    in the tab's sessionStorage. The console is MiniBrowser's standard output, in the driver's
-    log."""
+    in the tab's sessionStorage; one of them keeps the console's messages there (MiniBrowser
+    prints them only for the views it makes itself, not for the driver's)."""
 
     def __init__(self, width, height, webgl):
         from selenium.webdriver.webkitgtk.options import Options
         require("/usr/bin/WebKitWebDriver", "webkit2gtk-driver")
         require(MINIBROWSER, "webkit2gtk-driver (libwebkit2gtk-4.1-0)")
         self.xvfb, display = start_xvfb(f"{width + 200}x{height + 200}x24")
-        self.log = tempfile.NamedTemporaryFile(prefix="water-webkit-", suffix=".log")
-        self.log_read = 0
         options = Options()
         options.binary_location = MINIBROWSER
-        for flag in ("--automation", "--enable-write-console-messages-to-stdout=true",
-                     f"--enable-webgl={'true' if webgl else 'false'}", f"--display={display}"):
+        for flag in ("--automation", f"--enable-webgl={'true' if webgl else 'false'}"):
             options.add_argument(flag)
-        os.environ["DISPLAY"] = display  # for the driver's child, the browser
         try:
-            self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
-                                              options=options, service_log_path=self.log.name)
-        finally:
-            del os.environ["DISPLAY"]
-        self.version = self.driver.capabilities.get("browserVersion", "?")
-        self.scripts = [FRAME_CONTROL]
-        self.set_window_size(width, height)
+            # The driver's environment is this process's: its child, the browser, takes the
+            # display from there.
+            own = os.environ.get("DISPLAY")
+            os.environ["DISPLAY"] = display
+            try:
+                self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
+                                                  options=options)
+            finally:
+                if own is None:
+                    del os.environ["DISPLAY"]
+                else:
+                    os.environ["DISPLAY"] = own
+            self.version = self.driver.capabilities.get("browserVersion", "?")
+            self.scripts = [CONSOLE_RECORDER, FRAME_CONTROL]
+            self.driver.get("about:blank")
+            self.set_window_size(width, height)
+        except BaseException:
+            if getattr(self, "driver", None):
+                self.driver.quit()
+            stop_xvfb(self.xvfb)
+            raise
 
     def close(self):
         self.driver.quit()
-        self.log.close()
         stop_xvfb(self.xvfb)
 
     def add_script(self, source):
@@ -433,12 +464,11 @@ class _WebKit:
         return self.driver.get_screenshot_as_png()
 
     def console(self):
-        with open(self.log.name, "rb") as f:
-            f.seek(self.log_read)
-            data = f.read()
-        self.log_read += len(data)
-        return [line for line in data.decode(errors="replace").splitlines()
-                if line.startswith("CONSOLE")]
+        return self.js("const key = 'water-harness-console';"
+                       "if (!/^https?:/.test(location.protocol)) return [];"
+                       "const kept = JSON.parse(sessionStorage.getItem(key) || '[]');"
+                       "sessionStorage.removeItem(key);"
+                       "return kept;")
 
 
 class _Bidi:
