@@ -96,7 +96,7 @@ def main():
 
     pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
              for name in ("blank.html", "floor.html")}
-    site = support.Site(args.site, pages)
+    site = support.Site(args.site, pages, preload_hook=False)  # Chromium needs none
     browser = support.Browser()
     browser.add_script(PROBE)
     table = Table()

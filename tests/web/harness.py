@@ -1,6 +1,7 @@
 """The browser harness that the page's tests, its benchmark and its screenshot tool share: the
-site served from 127.0.0.1, a headless browser driving the page, the desktop program in a
-private Xvfb beside it, SGI files written for the cases, and frame comparisons. Everything
+site served from 127.0.0.1, a browser of one of three engines (Chromium, WebKit, Firefox)
+driving the page through one API, the desktop program in a private Xvfb beside it, SGI files
+written for the cases, frame comparisons and the overlay's text read glyph by glyph. Everything
 runs as modules from the repository's root (python3 -m tests.web.test_page, ...)."""
 import base64
 import io
@@ -14,7 +15,7 @@ import tempfile
 import time
 import urllib.parse
 
-from PIL import Image
+from PIL import Image, ImageChops
 from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
 
@@ -111,20 +112,22 @@ PRELOAD = ("JSON.parse(sessionStorage.getItem('%s') || '[]').forEach((s) => (0, 
 
 class Site:
     """A copy of the built site with the test's own files beside it, served on 127.0.0.1; its
-    HTML pages load PRELOAD_SCRIPT before anything else."""
+    HTML pages load PRELOAD_SCRIPT before anything else unless preload_hook is False (a
+    measure of the page itself, in an engine that does not need it)."""
 
-    def __init__(self, built, files):
+    def __init__(self, built, files, preload_hook=True):
         self.dir = tempfile.mkdtemp(prefix="water-site-")
         shutil.copytree(built, self.dir, dirs_exist_ok=True)
-        files = dict(files, **{PRELOAD_SCRIPT: PRELOAD.encode(),
-                               PRELOAD_BLANK: b"<!doctype html><title>blank</title>\n"})
+        if preload_hook:
+            files = dict(files, **{PRELOAD_SCRIPT: PRELOAD.encode(),
+                                   PRELOAD_BLANK: b"<!doctype html><title>blank</title>\n"})
         for name, data in files.items():
             if data is not None:
                 path = os.path.join(self.dir, name)
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as f:
                     f.write(data)
-        for name in os.listdir(self.dir):
+        for name in os.listdir(self.dir) if preload_hook else []:
             if name.endswith(".html") and name != PRELOAD_BLANK:
                 path = os.path.join(self.dir, name)
                 with open(path, encoding="utf-8") as f:
@@ -833,23 +836,35 @@ def frame_rate_number_box():
 TOLERANCE = 0.005
 
 
+def _mask(image, test):
+    """A one-bit picture of the pixels where test(channel values) holds per channel, all of
+    them (PIL's own loops: a frame is 300 000 pixels)."""
+    bands = [band.point(lambda v, t=t: 255 if t(v) else 0).convert("1")
+             for band, t in zip(image.split(), test)]
+    return ImageChops.logical_and(ImageChops.logical_and(bands[0], bands[1]), bands[2])
+
+
+def _count(mask, exclude):
+    """The set pixels of a one-bit picture outside the boxes, and the pixels counted."""
+    mask = mask.copy()
+    area = mask.width * mask.height
+    covered = Image.new("1", mask.size, 0)
+    for box in exclude:
+        covered.paste(255, box)
+    mask.paste(0, mask=covered)
+    return mask.histogram()[-1], area - covered.histogram()[-1]
+
+
 def compare(a, b, exclude=()):
     """(fraction of pixels whose channels differ by more than 4, pixels where one frame has
     the overlay's pure red and the other not), outside the boxes (x0, y0, x1, y1)."""
-    w, h = a.size
-    pa, pb = a.load(), b.load()
-    differ = red = counted = 0
-    for y in range(h):
-        for x in range(w):
-            if any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in exclude):
-                continue
-            counted += 1
-            p, q = pa[x, y], pb[x, y]
-            if max(abs(p[0] - q[0]), abs(p[1] - q[1]), abs(p[2] - q[2])) > 4:
-                differ += 1
-            if is_red(p) != is_red(q):
-                red += 1
-    return differ / counted, red
+    a, b = a.convert("RGB"), b.convert("RGB")
+    near = _mask(ImageChops.difference(a, b), [lambda v: v <= 4] * 3)
+    far = ImageChops.invert(near.convert("L")).convert("1")
+    red = [lambda v: v >= 250, lambda v: v <= 5, lambda v: v <= 5]
+    one_red = ImageChops.logical_xor(_mask(a, red), _mask(b, red))
+    differ, counted = _count(far, exclude)
+    return differ / counted, _count(one_red, exclude)[0]
 
 
 def change_centre(before, after, at_least=200):
@@ -877,20 +892,23 @@ def read_text(frame, font, x, baseline, chars, end=640):
     # The cell's rows: those the glyphs of chars reach, and no more (the next line's are close).
     rows = [dy for c in chars for _, dy in glyphs[ord(c)][1]]
     rows = range(min(rows), max(rows) + 1)
+    # The glyphs by advance and lit pixels (a space: no pixels), each cell read once per advance.
+    known = {(glyphs[ord(c)][0], frozenset(glyphs[ord(c)][1])): c for c in chars}
+    advances = sorted({advance for advance, _ in known})
     text = ""
     while True:
-        for c in sorted(chars, key=lambda c: c == " "):
-            advance, lit = glyphs[ord(c)]
-            if x + advance > end:
-                continue
-            cell = {(dx, dy) for dx in range(advance) for dy in rows
-                    if 0 <= baseline - dy < frame.height and is_red(pixels[x + dx, baseline - dy])}
-            if cell == lit:
-                text += c
-                x += advance
-                break
-        else:
+        columns = [frozenset((dx, dy) for dy in rows if 0 <= baseline - dy < frame.height
+                             and is_red(pixels[x + dx, baseline - dy]))
+                   for dx in range(max(0, min(advances[-1], end - x)))]
+        cells = ((a, frozenset().union(*columns[:a])) for a in advances if a <= len(columns))
+        # A glyph before a space: a glyph may start with blank columns.
+        found = sorted(((a, known[a, cell]) for a, cell in cells if (a, cell) in known),
+                       key=lambda found: found[1] == " ")
+        if not found:
             return text.rstrip(" ")
+        advance, c = found[0]
+        text += c
+        x += advance
 
 
 def read_frame_rate(frame):

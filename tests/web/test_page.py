@@ -398,8 +398,12 @@ class Page(unittest.TestCase):
         browser.open(page())
         self.assertTrue(browser.wait_running())
         start = browser.js("return [window.__frames.count, performance.now()]")
+        # At least 2.5 s and 100 frames: the text has counted 50 frames of the span since
+        # (an engine that draws slowly under load takes longer than 2.5 s for them).
         time.sleep(2.5)
-        end = browser.js("return [window.__frames.count, performance.now()]")
+        end = support.wait_until(lambda: (lambda now: now[0] - start[0] >= 100 and now)(
+            browser.js("return [window.__frames.count, performance.now()]")), 30)
+        self.assertTrue(end, "100 animation frames in 32.5 s")
         shown = support.read_frame_rate(browser.frame())
         real = (end[0] - start[0]) / (end[1] - start[1]) * 1000
         self.assertIsNotNone(shown, "the frame-rate text reads as a number")

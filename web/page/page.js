@@ -2,8 +2,8 @@
 // local file, or the bundled pool.rgb), runs the program on it in a fresh module, writes the
 // program's standard error line by line into #log and its exit status after it, names the
 // texture it runs on, and when it ends leaves its last frame dimmed under a line that says so
-// and offers to start again. Nothing leaves the browser: a local file goes straight into the module's
-// own file system.
+// and offers to start again. Nothing leaves the browser: a local file goes straight into the
+// module's own file system.
 'use strict';
 (function () {
   const log = document.getElementById('log');
