@@ -115,8 +115,10 @@ mergeInto(LibraryManager.library, {
     WaterGlut.listen(canvas, 'mousemove', function(event) {
       WaterGlut.pointer = [event.offsetX | 0, event.offsetY | 0];
     });
-    // Full screen and back: the canvas's buffer follows its new size, as a window's would.
-    WaterGlut.listen(document, 'fullscreenchange', function() {
+    // Full screen and back: the canvas's buffer follows its new size, as a window's would,
+    // and in full screen follows the screen's (a browser may finish resizing its window after
+    // it says full screen has begun).
+    function fit() {
       var full = document.fullscreenElement === canvas;
       var ratio = window.devicePixelRatio || 1;
       var width = full ? Math.round(canvas.clientWidth * ratio) : WaterGlut.size[0];
@@ -124,6 +126,13 @@ mergeInto(LibraryManager.library, {
       canvas.width = width;
       canvas.height = height;
       WaterGlut.call(function() { _water_glut_resize(width, height); });
+    }
+    WaterGlut.listen(document, 'fullscreenchange', fit);
+    WaterGlut.listen(window, 'resize', function() {
+      var ratio = window.devicePixelRatio || 1;
+      if (document.fullscreenElement === canvas &&
+          (canvas.width !== Math.round(canvas.clientWidth * ratio) ||
+           canvas.height !== Math.round(canvas.clientHeight * ratio))) fit();
     });
     function tick() {
       if (WaterGlut.stopped) return;
