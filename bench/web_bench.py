@@ -137,8 +137,8 @@ def main():
 
     pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
              for name in ("blank.html", "floor.html", "work.html")}
-    site = support.Site(args.site, pages)
-    before = support.Site(args.before, {}) if args.before else None
+    site = support.Site(args.site, pages, preload_hook=False)  # Chromium needs none
+    before = support.Site(args.before, {}, preload_hook=False) if args.before else None
     browser = support.Browser()
     browser.add_script(PROBE)
     table = Table()

@@ -1,6 +1,7 @@
 """The browser harness that the page's tests, its benchmark and its screenshot tool share: the
-site served from 127.0.0.1, a headless browser driving the page, the desktop program in a
-private Xvfb beside it, SGI files written for the cases, and frame comparisons. Everything
+site served from 127.0.0.1, a browser of one of three engines (Chromium, WebKit, Firefox)
+driving the page through one API, the desktop program in a private Xvfb beside it, SGI files
+written for the cases, frame comparisons and the overlay's text read glyph by glyph. Everything
 runs as modules from the repository's root (python3 -m tests.web.test_page, ...)."""
 import base64
 import io
@@ -14,7 +15,7 @@ import tempfile
 import time
 import urllib.parse
 
-from PIL import Image
+from PIL import Image, ImageChops
 from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
 
@@ -111,13 +112,15 @@ PRELOAD = ("JSON.parse(sessionStorage.getItem('%s') || '[]').forEach((s) => (0, 
 
 class Site:
     """A copy of the built site with the test's own files beside it, served on 127.0.0.1; its
-    HTML pages load PRELOAD_SCRIPT before anything else."""
+    HTML pages load PRELOAD_SCRIPT before anything else unless preload_hook is False (a
+    measure of the page itself, in an engine that does not need it)."""
 
-    def __init__(self, built, files):
+    def __init__(self, built, files, preload_hook=True):
         self.dir = tempfile.mkdtemp(prefix="water-site-")
         shutil.copytree(built, self.dir, dirs_exist_ok=True)
-        files = dict(files, **{PRELOAD_SCRIPT: PRELOAD.encode(),
-                               PRELOAD_BLANK: b"<!doctype html><title>blank</title>\n"})
+        if preload_hook:
+            files = dict(files, **{PRELOAD_SCRIPT: PRELOAD.encode(),
+                                   PRELOAD_BLANK: b"<!doctype html><title>blank</title>\n"})
         for name, data in files.items():
             if data is not None:
                 path = os.path.join(self.dir, name)
@@ -129,7 +132,7 @@ class Site:
                 for suffix in (".br", ".gz"):
                     if os.path.exists(path + suffix):
                         os.remove(path + suffix)
-        for name in os.listdir(self.dir):
+        for name in os.listdir(self.dir) if preload_hook else []:
             if name.endswith(".html") and name != PRELOAD_BLANK:
                 path = os.path.join(self.dir, name)
                 with open(path, encoding="utf-8") as f:
@@ -304,7 +307,7 @@ class Browser:
         return self.engine_driver.console()
 
     def version(self):
-        return f"{self.engine} {self.engine_driver.version}"
+        return self.engine_driver.version
 
 
 # The prefix of the layer's console messages about what it does not honour: a run of the
@@ -399,38 +402,69 @@ class _Chromium:
         return [e["message"] for e in self.driver.get_log("browser")]
 
 
+# For an engine whose driver reads no console (WebKit's): the console's messages, and errors
+# no script caught, kept in the tab's sessionStorage as "level: text" until read.
+CONSOLE_RECORDER = """
+(() => {
+  const key = '%s';
+  const keep = (level, args) => {
+    try {
+      const kept = JSON.parse(sessionStorage.getItem(key) || '[]');
+      kept.push(level + ': ' + args.map(String).join(' '));
+      sessionStorage.setItem(key, JSON.stringify(kept));
+    } catch (e) { /* storage full or gone: the message is lost, not the page */ }
+  };
+  for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+    const real = console[level].bind(console);
+    console[level] = (...args) => { keep(level, args); real(...args); };
+  }
+  addEventListener('error', (e) => keep('error', [e.message]));
+  addEventListener('unhandledrejection', (e) => keep('error', [e.reason]));
+})();
+""" % "water-harness-console"
+
+
 class _WebKit:
     """WebKitGTK's MiniBrowser through WebKitWebDriver (WebDriver classic), in a private Xvfb
     (MiniBrowser has no headless mode). Classic WebDriver has no scripts before the page's:
     the Site's pages load harness-preload.js first, which runs the scripts this browser keeps
-    in the tab's sessionStorage. The console is MiniBrowser's standard output, in the driver's
-    log."""
+    in the tab's sessionStorage; one of them keeps the console's messages there (MiniBrowser
+    prints them only for the views it makes itself, not for the driver's)."""
 
     def __init__(self, width, height, webgl):
         from selenium.webdriver.webkitgtk.options import Options
         require("/usr/bin/WebKitWebDriver", "webkit2gtk-driver")
         require(MINIBROWSER, "webkit2gtk-driver (libwebkit2gtk-4.1-0)")
         self.xvfb, display = start_xvfb(f"{width + 200}x{height + 200}x24")
-        self.log = tempfile.NamedTemporaryFile(prefix="water-webkit-", suffix=".log")
-        self.log_read = 0
         options = Options()
         options.binary_location = MINIBROWSER
-        for flag in ("--automation", "--enable-write-console-messages-to-stdout=true",
-                     f"--enable-webgl={'true' if webgl else 'false'}", f"--display={display}"):
+        for flag in ("--automation", f"--enable-webgl={'true' if webgl else 'false'}"):
             options.add_argument(flag)
-        os.environ["DISPLAY"] = display  # for the driver's child, the browser
         try:
-            self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
-                                              options=options, service_log_path=self.log.name)
-        finally:
-            del os.environ["DISPLAY"]
-        self.version = self.driver.capabilities.get("browserVersion", "?")
-        self.scripts = [FRAME_CONTROL]
-        self.set_window_size(width, height)
+            # The driver's environment is this process's: its child, the browser, takes the
+            # display from there.
+            own = os.environ.get("DISPLAY")
+            os.environ["DISPLAY"] = display
+            try:
+                self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
+                                                  options=options)
+            finally:
+                if own is None:
+                    del os.environ["DISPLAY"]
+                else:
+                    os.environ["DISPLAY"] = own
+            self.version = self.driver.capabilities.get("browserVersion", "?")
+            self.scripts = [CONSOLE_RECORDER, FRAME_CONTROL]
+            self.driver.get("about:blank")
+            self.set_window_size(width, height)
+        except BaseException:
+            if getattr(self, "driver", None):
+                self.driver.quit()
+            stop_xvfb(self.xvfb)
+            raise
 
     def close(self):
         self.driver.quit()
-        self.log.close()
         stop_xvfb(self.xvfb)
 
     def add_script(self, source):
@@ -476,12 +510,11 @@ class _WebKit:
         return self.driver.get_screenshot_as_png()
 
     def console(self):
-        with open(self.log.name, "rb") as f:
-            f.seek(self.log_read)
-            data = f.read()
-        self.log_read += len(data)
-        return [line for line in data.decode(errors="replace").splitlines()
-                if line.startswith("CONSOLE")]
+        return self.js("const key = 'water-harness-console';"
+                       "if (!/^https?:/.test(location.protocol)) return [];"
+                       "const kept = JSON.parse(sessionStorage.getItem(key) || '[]');"
+                       "sessionStorage.removeItem(key);"
+                       "return kept;")
 
 
 class _Bidi:
@@ -847,23 +880,35 @@ def frame_rate_number_box():
 TOLERANCE = 0.005
 
 
+def _mask(image, test):
+    """A one-bit picture of the pixels where test(channel values) holds per channel, all of
+    them (PIL's own loops: a frame is 300 000 pixels)."""
+    bands = [band.point(lambda v, t=t: 255 if t(v) else 0).convert("1")
+             for band, t in zip(image.split(), test)]
+    return ImageChops.logical_and(ImageChops.logical_and(bands[0], bands[1]), bands[2])
+
+
+def _count(mask, exclude):
+    """The set pixels of a one-bit picture outside the boxes, and the pixels counted."""
+    mask = mask.copy()
+    area = mask.width * mask.height
+    covered = Image.new("1", mask.size, 0)
+    for box in exclude:
+        covered.paste(255, box)
+    mask.paste(0, mask=covered)
+    return mask.histogram()[-1], area - covered.histogram()[-1]
+
+
 def compare(a, b, exclude=()):
     """(fraction of pixels whose channels differ by more than 4, pixels where one frame has
     the overlay's pure red and the other not), outside the boxes (x0, y0, x1, y1)."""
-    w, h = a.size
-    pa, pb = a.load(), b.load()
-    differ = red = counted = 0
-    for y in range(h):
-        for x in range(w):
-            if any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in exclude):
-                continue
-            counted += 1
-            p, q = pa[x, y], pb[x, y]
-            if max(abs(p[0] - q[0]), abs(p[1] - q[1]), abs(p[2] - q[2])) > 4:
-                differ += 1
-            if is_red(p) != is_red(q):
-                red += 1
-    return differ / counted, red
+    a, b = a.convert("RGB"), b.convert("RGB")
+    near = _mask(ImageChops.difference(a, b), [lambda v: v <= 4] * 3)
+    far = ImageChops.invert(near.convert("L")).convert("1")
+    red = [lambda v: v >= 250, lambda v: v <= 5, lambda v: v <= 5]
+    one_red = ImageChops.logical_xor(_mask(a, red), _mask(b, red))
+    differ, counted = _count(far, exclude)
+    return differ / counted, _count(one_red, exclude)[0]
 
 
 def change_centre(before, after, at_least=200):
@@ -891,20 +936,23 @@ def read_text(frame, font, x, baseline, chars, end=640):
     # The cell's rows: those the glyphs of chars reach, and no more (the next line's are close).
     rows = [dy for c in chars for _, dy in glyphs[ord(c)][1]]
     rows = range(min(rows), max(rows) + 1)
+    # The glyphs by advance and lit pixels (a space: no pixels), each cell read once per advance.
+    known = {(glyphs[ord(c)][0], frozenset(glyphs[ord(c)][1])): c for c in chars}
+    advances = sorted({advance for advance, _ in known})
     text = ""
     while True:
-        for c in sorted(chars, key=lambda c: c == " "):
-            advance, lit = glyphs[ord(c)]
-            if x + advance > end:
-                continue
-            cell = {(dx, dy) for dx in range(advance) for dy in rows
-                    if 0 <= baseline - dy < frame.height and is_red(pixels[x + dx, baseline - dy])}
-            if cell == lit:
-                text += c
-                x += advance
-                break
-        else:
+        columns = [frozenset((dx, dy) for dy in rows if 0 <= baseline - dy < frame.height
+                             and is_red(pixels[x + dx, baseline - dy]))
+                   for dx in range(max(0, min(advances[-1], end - x)))]
+        cells = ((a, frozenset().union(*columns[:a])) for a in advances if a <= len(columns))
+        # A glyph before a space: a glyph may start with blank columns.
+        found = sorted(((a, known[a, cell]) for a, cell in cells if (a, cell) in known),
+                       key=lambda found: found[1] == " ")
+        if not found:
             return text.rstrip(" ")
+        advance, c = found[0]
+        text += c
+        x += advance
 
 
 def read_frame_rate(frame):

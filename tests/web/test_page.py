@@ -33,9 +33,14 @@ def setUpModule():
     files["grey.bw"] = support.sgi_grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
     # 27000 x 27000, two channels: a pixel block of 1.46 GB, more than the page's 1 GiB.
     files["sub/oom.rgb"] = support.sgi_rle_shared(27000, 27000, 2)
-    site = support.Site(os.path.join(ARGS.web_build, "site"), files)
-    browser = support.Browser(ARGS.engine)
-    desktop = support.Desktop(ARGS.desktop)
+    # A part that fails to start takes down those started before it.
+    try:
+        site = support.Site(os.path.join(ARGS.web_build, "site"), files)
+        browser = support.Browser(ARGS.engine)
+        desktop = support.Desktop(ARGS.desktop)
+    except BaseException:
+        tearDownModule()
+        raise
 
 
 def tearDownModule():
@@ -217,8 +222,9 @@ class SideBySide(unittest.TestCase):
             if best is None or differ < best[0]:
                 best = (differ, frame)
         page_centre = support.change_centre(flat, best[1])
-        self.assertIsNotNone(page_centre, "the drops show in the page")
         self.assertIsNotNone(desktop_centre, "the drops show on the desktop")
+        self.assertIsNotNone(page_centre, f"the page's frame nearest the desktop's shows no drops "
+                                          f"(the desktop's centre: {desktop_centre})")
         distance = ((page_centre[0] - desktop_centre[0]) ** 2 + (page_centre[1] - desktop_centre[1]) ** 2) ** 0.5
         print(f"  drops' centre: page {page_centre[0]:.0f},{page_centre[1]:.0f}, desktop "
               f"{desktop_centre[0]:.0f},{desktop_centre[1]:.0f}; nearest frame {best[0]:.2%} "
@@ -393,8 +399,12 @@ class Page(unittest.TestCase):
         browser.open(page())
         self.assertTrue(browser.wait_running())
         start = browser.js("return [window.__frames.count, performance.now()]")
+        # At least 2.5 s and 100 frames: the text has counted 50 frames of the span since
+        # (an engine that draws slowly under load takes longer than 2.5 s for them).
         time.sleep(2.5)
-        end = browser.js("return [window.__frames.count, performance.now()]")
+        end = support.wait_until(lambda: (lambda now: now[0] - start[0] >= 100 and now)(
+            browser.js("return [window.__frames.count, performance.now()]")), 30)
+        self.assertTrue(end, "100 animation frames in 32.5 s")
         shown = support.read_frame_rate(browser.frame())
         real = (end[0] - start[0]) / (end[1] - start[1]) * 1000
         self.assertIsNotNone(shown, "the frame-rate text reads as a number")
@@ -443,8 +453,17 @@ class WebGLMissing(unittest.TestCase):
 class Console(unittest.TestCase):
     def test_a_full_run_leaves_no_layer_warning(self):
         browser.console()
+        messages = []
+
+        def read():
+            messages.extend(browser.console())
+            return messages
+
         browser.open(page())
         self.assertTrue(browser.wait_running(), browser.log())
+        # The console is read at all: a line of the test's own shows.
+        browser.js("console.warn('the console is read')")
+        self.assertTrue(support.wait_until(lambda: [m for m in read() if "the console is read" in m], 5))
         for key in ["a", "i", "k", "j", "l", "t", "f", "h", "m", "H", "M", "T", "F", "A",
                     KEYS["Left"], KEYS["Up"], KEYS["Right"], KEYS["Down"]]:
             browser.keys(key)
@@ -455,6 +474,7 @@ class Console(unittest.TestCase):
         time.sleep(0.5)
         browser.keys(KEYS["Escape"])
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
+        read()
         browser.open(page("?image=bad.rgb"))
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
         browser.click("#again")
@@ -463,7 +483,7 @@ class Console(unittest.TestCase):
         self.assertTrue(browser.wait_running(), browser.log())
         browser.keys("t", "h")
         time.sleep(0.3)
-        messages = browser.console()
+        read()
         print(f"  {len(messages)} console messages", file=sys.stderr)
         self.assertEqual([m for m in messages if support.LAYER_WARNING in m], [])
 
