@@ -27,6 +27,7 @@ site = desktop = None
 # at ratio 1 follows the one before on the same open page (turned, or another size), so that
 # every change of size and orientation reaches the running program as a resize.
 SCREENS = [
+    ("320 x 568 portrait, the narrowest", 320, 568, 2, True),
     ("360 x 640 portrait", 360, 640, 3, True),
     ("360 x 640 landscape", 640, 360, 3, True),
     ("390 x 844 portrait", 390, 844, 3, True),
@@ -35,8 +36,9 @@ SCREENS = [
 ]
 
 
-# The share of pixels a frame drawn at ratio 3 and scaled down may differ in from the frame at
-# ratio 1, by more than 4 levels: those that an edge crosses.
+# The share of pixels a frame drawn at a ratio of 2 or 3 and scaled down by it may differ in
+# from the frame at ratio 1, by more than 4 levels: those that an edge crosses (measured:
+# 0.1 to 1.1 %).
 EDGES = 0.02
 
 
@@ -161,10 +163,10 @@ class Screens(unittest.TestCase):
                 self.assertSame(at_one, self.desktop_frame(w, h), frame_rate_box(w, h),
                                 f"{name}: the page at ratio 1 against the desktop at {w} x {h}")
                 if scale != 1:
-                    # Sharp at the device's ratio: the same picture at three times the pixels,
-                    # the overlay's texts and panel where and as large as at ratio 1. The
-                    # texture is off: at three times the pixels it is drawn from a finer
-                    # mipmap level (sharper, as it should be), which no downscaling undoes.
+                    # Sharp at the device's ratio: the same picture at that many times the
+                    # pixels, the overlay's texts and panel where and as large as at ratio 1.
+                    # The texture is off: at more pixels it is drawn from a finer mipmap level
+                    # (sharper, as it should be), which no downscaling undoes.
                     phone.keys("t")
                     flat_one = self.page_frame(phone)
                     # (Chromium's emulation tells a page nothing when only the ratio changes,
