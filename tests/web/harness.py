@@ -617,18 +617,22 @@ class _Firefox:
              "--remote-allow-system-access", "--profile", self.profile, "about:blank"],
             env=dict(os.environ, DISPLAY=display, MOZ_CRASHREPORTER_DISABLE="1"),
             stdout=subprocess.DEVNULL, stderr=self.err)
-        address = wait_until(self._listening, 60)
-        if not address:
+        try:
+            address = wait_until(self._listening, 60)
+            if not address:
+                raise RuntimeError(f"{binary} did not start its WebDriver BiDi server")
+            self.bidi = _Bidi(address + "/session")
+            self.version = self.bidi("session.new", capabilities={})["capabilities"]["browserVersion"]
+            self.context = self.bidi("browsingContext.getTree")["contexts"][0]["context"]
+            # The browser's own window, for what the page cannot ask (preferences).
+            self.chrome = self.bidi("browsingContext.getTree",
+                                    **{"moz:scope": "chrome"})["contexts"][0]["context"]
+            self.bidi("session.subscribe", events=["log.entryAdded"])
+            self.add_script(FRAME_CONTROL)
+            self.set_window_size(width, height)
+        except BaseException:
             self.close()
-            raise RuntimeError(f"{binary} did not start its WebDriver BiDi server")
-        self.bidi = _Bidi(address + "/session")
-        self.version = self.bidi("session.new", capabilities={})["capabilities"]["browserVersion"]
-        self.context = self.bidi("browsingContext.getTree")["contexts"][0]["context"]
-        # The browser's own window, for what the page cannot ask (preferences).
-        self.chrome = self.bidi("browsingContext.getTree", **{"moz:scope": "chrome"})["contexts"][0]["context"]
-        self.bidi("session.subscribe", events=["log.entryAdded"])
-        self.add_script(FRAME_CONTROL)
-        self.set_window_size(width, height)
+            raise
 
     def _listening(self):
         with open(self.err.name, errors="replace") as f:
@@ -642,6 +646,8 @@ class _Firefox:
             except Exception:  # the browser went first: it is ended below all the same
                 pass
             self.bidi.close()
+        else:
+            self.proc.terminate()
         try:
             self.proc.wait(20)
         except subprocess.TimeoutExpired:
