@@ -1,9 +1,13 @@
 """The page's figures, side by side in one headless Chromium run, each beside a reference
 page measured in the same run: page weight (the bytes of everything it loads), time to its
 first frame against a blank page that clears one WebGL frame on load (bench/web/blank.html),
-and the cost of one frame (idle step and draw, then glFinish's WebGL counterpart) against a
-floor page that draws the same 58 strips from one prebuilt buffer (bench/web/floor.html).
-    python3 -m bench.web_bench --site build-web/site [--runs N] [--frames N]   (from the root)
+the first frame on a slow link (this site, and another given with --before) against what the
+link allows, and the cost of one frame (idle step and draw, then glFinish's WebGL
+counterpart) against a floor page that draws the same 58 strips from one prebuilt buffer
+(bench/web/floor.html) and against one that does the program's work of a frame by hand in
+JavaScript (bench/web/work.html).
+    python3 -m bench.web_bench --site build-web/site [--before OTHER/site] [--runs N] [--frames N]
+(from the root)
 Prints one table as bench/run.py does."""
 import argparse
 import datetime
@@ -63,7 +67,7 @@ def weight(browser, url):
     entries = browser.js("""
         return performance.getEntriesByType('navigation').concat(
             performance.getEntriesByType('resource')).map((e) => [e.name, e.decodedBodySize]);""")
-    return {name.rsplit("/", 1)[-1] or "index.html": size for name, size in entries}
+    return {name.rsplit("/", 1)[-1].split("?")[0] or "index.html": size for name, size in entries}
 
 
 def first_frame(browser, url, ready):
@@ -72,6 +76,42 @@ def first_frame(browser, url, ready):
     if shown is None or not ready():
         sys.exit(f"web_bench: {url} showed no frame")
     return shown / 1000
+
+
+# The slow link: 1.5 Mbit/s down and up, 40 ms added to every request (Chromium's network
+# emulation, which shares the bandwidth among the requests under way).
+LINK_BITS = 1.5e6
+LINK_LATENCY = 0.040
+# Requests one after the other before the last byte can come: the page, the scripts it names,
+# then what page.js asks for (the module and the texture, side by side).
+LINK_REQUESTS_IN_CHAIN = 3
+
+
+def slow_link(browser, url):
+    """One load of url on the slow link: (first frame shown, s; bytes on the wire, headers
+    and all; {file: (start, end) in s})."""
+    browser.emulate_network(LINK_BITS, LINK_LATENCY)
+    try:
+        browser.open(url)
+        shown = support.wait_until(lambda: browser.js("return window.__bench.firstShown"), 60)
+        if shown is None or not browser.wait_running():
+            sys.exit(f"web_bench: {url} showed no frame on the slow link: {browser.log()}")
+        entries = browser.js("""
+            return performance.getEntriesByType('navigation').concat(
+                performance.getEntriesByType('resource')).map((e) =>
+                    [e.name, e.startTime, e.responseEnd, e.transferSize]);""")
+    finally:
+        browser.emulate_network(None)
+    wire = sum(e[3] for e in entries)
+    spans = {e[0].rsplit("/", 1)[-1].split("?")[0] or "index.html": (e[1] / 1000, e[2] / 1000)
+             for e in entries}
+    return shown / 1000, wire, spans
+
+
+def link_floor(wire):
+    """The least time the slow link allows for that many bytes: their time on the wire and
+    the requests' latencies one after the other."""
+    return wire * 8 / LINK_BITS + LINK_REQUESTS_IN_CHAIN * LINK_LATENCY
 
 
 def frame_cost(browser, url, keys, frames):
@@ -92,22 +132,41 @@ def main():
     ap.add_argument("--site", required=True, help="the built site (build-web/site)")
     ap.add_argument("--runs", type=int, default=7, help="runs per figure")
     ap.add_argument("--frames", type=int, default=300, help="frames timed per frame-cost run")
+    ap.add_argument("--before", help="another built site to load on the slow link beside this one")
     args = ap.parse_args()
 
     pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
-             for name in ("blank.html", "floor.html")}
-    site = support.Site(args.site, pages)
+             for name in ("blank.html", "floor.html", "work.html")}
+    site = support.Site(args.site, pages, preload_hook=False)  # Chromium needs none
+    before = support.Site(args.before, {}, preload_hook=False) if args.before else None
     browser = support.Browser()
     browser.add_script(PROBE)
     table = Table()
     version = browser.version()
     try:
-        water, blank, floor = (site.url + p for p in ("index.html", "blank.html", "floor.html"))
+        water, blank, floor, work = (site.url + p for p in ("index.html?geometry=640x480", "blank.html",
+                                                            "floor.html", "work.html"))
         sizes = weight(browser, water)
         total = sum(sizes.values())
         parts = ", ".join(f"{n} {s / 1000:.0f}" for n, s in sorted(sizes.items(), key=lambda i: -i[1]))
         table.add("7. page weight (kB: " + parts + ")", f"{total / 1000:.0f} kB",
                   "", "", "< 1000 kB", total < 1e6)
+
+        for label, site_url in (("before: " + (args.before or ""), before.url if before else None),
+                                ("this build", site.url)):
+            if not site_url:
+                continue
+            loads = [slow_link(browser, site_url + "index.html") for _ in range(args.runs)]
+            shown = statistics.median(l[0] for l in loads)
+            wire = statistics.median(l[1] for l in loads)
+            spans = loads[len(loads) // 2][2]
+            least = link_floor(wire)
+            when = ", ".join(f"{n} {a * 1000:.0f}-{b * 1000:.0f}" for n, (a, b) in
+                             sorted(spans.items(), key=lambda i: i[1]) if n in ("water.wasm", "pool.rgb"))
+            table.add(f"10. first frame on a 1.5 Mbit/s, 40 ms link, {label} ({wire / 1000:.0f} kB "
+                      f"on the wire; ms: {when})", ms(shown),
+                      f"link floor: {ms(least)}", f"{shown / least:.2f}x", "<= 1.3x",
+                      shown / least <= 1.3)
 
         firsts = {"page": [], "blank": []}
         for _ in range(args.runs):
@@ -118,20 +177,28 @@ def main():
                   f"blank WebGL page: {ms(med['blank'])}", f"{med['page'] / med['blank']:.2f}x",
                   "(none)")
 
-        costs = {"help": [], "nohelp": [], "floor": []}
+        costs = {"help": [], "nohelp": [], "floor": [], "work": []}
         for _ in range(args.runs):
             costs["help"].append(frame_cost(browser, water, ["m"], args.frames))
             costs["nohelp"].append(frame_cost(browser, water, ["m", "h"], args.frames))
             costs["floor"].append(frame_cost(browser, floor, [], args.frames))
+            costs["work"].append(frame_cost(browser, work, [], args.frames))
         med = {k: statistics.median(v) for k, v in costs.items()}
         for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
             ratio = med[key] / med["floor"]
             table.add(f"9. page: one frame, idle step + draw + finish, {label}", us(med[key]),
                       f"58 prebuilt strips: {us(med['floor'])}", f"{ratio:.2f}x", "<= 1.5x",
                       ratio <= 1.5)
+        for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
+            ratio = med[key] / med["work"]
+            table.add(f"11. page: one frame, {label}, against the same work by hand", us(med[key]),
+                      f"JavaScript step + 6,728 vertices + 1 upload: {us(med['work'])}",
+                      f"{ratio:.2f}x", "<= 1.3x", ratio <= 1.3)
     finally:
         browser.close()
         site.close()
+        if before:
+            before.close()
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     table.print(f"water in the browser, {when}, headless Chromium {version} (SwiftShader), "
                 f"medians of {args.runs} runs, {args.frames} frames per frame-cost run")

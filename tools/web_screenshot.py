@@ -1,36 +1,60 @@
-"""Makes docs/web.png, the README's picture of the page: the site served on 127.0.0.1, the
-page in headless Chromium, the water stirred as scripts/screenshot stirs the desktop's (a
-spell of the circular focus, two random drops), help hidden, the whole page as it shows.
-    python3 -m tools.web_screenshot SITE_DIR OUT.png     (from the repository's root)"""
+"""Makes docs/web.png and docs/web-phone.png, the README's pictures of the page: the site
+served on 127.0.0.1, the page in headless Chromium, the water stirred as scripts/screenshot
+stirs the desktop's (a spell of the circular focus, two random drops), help hidden; the whole
+page in a desktop's window, and a phone's screen (390 x 844 CSS pixels at ratio 2, touch, in
+Chromium's mobile emulation) as it shows.
+    python3 -m tools.web_screenshot SITE_DIR OUT.png [PHONE.png]     (from the repository's root)"""
 import sys
 import time
 
 from tests.web import harness as support
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    site = support.Site(sys.argv[1], {})
+def stir(browser):
+    if not browser.wait_running():
+        sys.exit(f"tools/web_screenshot.py: the page did not start: {browser.log()}")
+    browser.keys("m")
+    time.sleep(1.5)
+    browser.keys("m", "a", "a", "h")
+    time.sleep(1.0)
+
+
+def desktop(site, out):
     browser = support.Browser()
     try:
         browser.set_window_size(700, 900)
         browser.open(site.url + "index.html")
-        if not browser.wait_running():
-            sys.exit(f"tools/web_screenshot.py: the page did not start: {browser.log()}")
-        browser.keys("m")
-        time.sleep(1.5)
-        browser.keys("m", "a", "a", "h")
-        time.sleep(1.0)
+        stir(browser)
         height = browser.js("return document.documentElement.scrollHeight")
         browser.set_window_size(700, height + 140)
         time.sleep(0.3)
         shot = browser.screenshot()
-        shot.crop((0, 0, 700, min(height, shot.height))).save(sys.argv[2], optimize=True)
+        shot.crop((0, 0, 700, min(height, shot.height))).save(out, optimize=True)
     finally:
         browser.close()
+
+
+def phone(site, out):
+    browser = support.Browser("chromium", 390, 844, scale=2, touch=True)
+    try:
+        browser.open(site.url + "index.html")
+        stir(browser)
+        browser.screenshot().save(out, optimize=True)
+    finally:
+        browser.close()
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    site = support.Site(sys.argv[1], {})
+    try:
+        desktop(site, sys.argv[2])
+        if len(sys.argv) == 4:
+            phone(site, sys.argv[3])
+    finally:
         site.close()
-    print(f"tools/web_screenshot.py: wrote {sys.argv[2]}", file=sys.stderr)
+    print(f"tools/web_screenshot.py: wrote {', '.join(sys.argv[2:])}", file=sys.stderr)
 
 
 if __name__ == "__main__":

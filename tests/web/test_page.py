@@ -1,7 +1,10 @@
-"""The demo's page in a headless browser, side by side with the desktop program in Xvfb: the
-same frames (within a tolerance), the same messages and exit statuses, the page's own
-behaviour (file chooser and drop, refused names, touch buttons, start again), one idle step
-per animation frame, and the desktop GLUT's glyphs.
+"""The demo's page in a browser of one engine (--engine: chromium, webkit or firefox), side by
+side with the desktop program in Xvfb: the same frames (within a tolerance), the same messages
+and exit statuses, the same help text and drops where the arrows put them; the page's own
+behaviour (file chooser and drop, the texture's name, refused names, touch buttons, start
+again, an ended demo's last frame, no WebGL or a context lost: one line and 255), one idle
+step per animation frame, a console without the layer's warnings, and the desktop GLUT's
+glyphs.
     python3 -m tests.web.test_page --engine chromium --web-build build-web \\
         --desktop build-ci/src/water --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
 (from the repository's root). Frames are compared outside the frame rate's number, which
@@ -30,9 +33,14 @@ def setUpModule():
     files["grey.bw"] = support.sgi_grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
     # 27000 x 27000, two channels: a pixel block of 1.46 GB, more than the page's 1 GiB.
     files["sub/oom.rgb"] = support.sgi_rle_shared(27000, 27000, 2)
-    site = support.Site(os.path.join(ARGS.web_build, "site"), files)
-    browser = support.Browser(ARGS.engine)
-    desktop = support.Desktop(ARGS.desktop)
+    # A part that fails to start takes down those started before it.
+    try:
+        site = support.Site(os.path.join(ARGS.web_build, "site"), files)
+        browser = support.Browser(ARGS.engine)
+        desktop = support.Desktop(ARGS.desktop)
+    except BaseException:
+        tearDownModule()
+        raise
 
 
 def tearDownModule():
@@ -42,7 +50,43 @@ def tearDownModule():
 
 
 def page(query=""):
-    return site.url + "index.html" + query
+    # The desktop's window size, whatever the browser's window.
+    return site.url + "index.html?geometry=640x480" + ("&" + query[1:] if query else "")
+
+
+def texture():
+    return browser.js("return document.getElementById('texture').textContent")
+
+
+def ended_overlay():
+    """Whether the page shows the ended line over the canvas, and whether that is opaque."""
+    return browser.js("const e = document.getElementById('ended');"
+                      "return [!e.hidden && getComputedStyle(e).display !== 'none',"
+                      " e.classList.contains('lost')]")
+
+
+def assertLooksEnded(test, before, after, what):
+    """The frame after the end is the last frame (before) dimmed by the page's 55 % black, or
+    with no frame drawn (before None) one even dark colour; either way with the ended line's
+    light text in its middle rows, and not the browser's lost-context picture."""
+    b = after.load()
+    even = after.getpixel((5, 5))
+    dimmed = counted = light = 0
+    for y in range(0, 480, 2):
+        for x in range(0, 640, 2):
+            q = b[x, y]
+            if 200 <= y < 280:
+                light += min(q) > 150
+                continue
+            counted += 1
+            if before:
+                dimmed += all(abs(0.45 * u - v) <= 8 for u, v in zip(before.getpixel((x, y)), q))
+            else:
+                dimmed += max(even) < 40 and all(abs(u - v) <= 4 for u, v in zip(even, q))
+    print(f"  {what}: {dimmed / counted:.1%} of the pixels are the "
+          f"{'last frame dimmed' if before else 'same dark colour'}", file=sys.stderr)
+    test.assertGreater(dimmed / counted, 0.97, f"{what}: the canvas does not look ended")
+    test.assertGreater(light, 50, f"{what}: no line over the canvas")
 
 
 def local_file(name, data):
@@ -66,6 +110,8 @@ class SideBySide(unittest.TestCase):
         self.assertTrue(browser.wait_running(), browser.log())
         self.assertEqual(browser.js("return document.activeElement.id"), "canvas",
                          "the canvas has the keyboard on load")
+        self.assertEqual(texture(), "pool.rgb")
+        self.assertEqual(ended_overlay(), [False, False])
         run = desktop.run("pool.rgb", site.dir, self)
         self.assertTrue(run.wait_window())
         time.sleep(1.0)
@@ -81,12 +127,16 @@ class SideBySide(unittest.TestCase):
             self.assertGreater(differ, 0.05, f"{key} changes the desktop's frame")
             self.assertSameFrame(page_frame, desktop_frame, f"after {key}")
             previous = desktop_frame
+        last = browser.frame()
         browser.keys(KEYS["Escape"])
         run.key("Escape")
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
         self.assertEqual(browser.log(), [BANNER, "exit status 0"])
         self.assertEqual(run.wait(), (0, [BANNER]))
         self.assertFalse(browser.js("return document.getElementById('again').hidden"))
+        self.assertEqual(ended_overlay(), [True, False])
+        time.sleep(0.3)
+        assertLooksEnded(self, last, browser.frame(), "after Esc")
 
     def test_textures_of_other_sizes_and_channels_as_on_the_desktop(self):
         # GLU scales a side that is not a power of two to the nearest one (100 to 128, 75 to
@@ -95,6 +145,7 @@ class SideBySide(unittest.TestCase):
             with self.subTest(name):
                 browser.open(page(f"?image={name}"))
                 self.assertTrue(browser.wait_running(), browser.log())
+                self.assertEqual(texture(), name)
                 browser.keys("h")
                 with contextlib.closing(desktop.run(name, site.dir)) as run:
                     self.assertTrue(run.wait_window())
@@ -115,10 +166,70 @@ class SideBySide(unittest.TestCase):
                 self.assertTrue(browser.wait_log(lambda got: got[-1:] == ["exit status 255"]),
                                 browser.log())
                 self.assertEqual(browser.log(), lines + ["exit status 255"])
+                self.assertEqual(texture(), name)
+                # Nothing was drawn: the canvas is black under the ended line.
+                self.assertEqual(ended_overlay(), [True, False])
+                time.sleep(0.2)
+                assertLooksEnded(self, None, browser.frame(), name)
         # After a bad texture the page starts again on a good one.
         browser.choose_file(local_file("checker.rgb", support.sgi_verbatim(64, 64, support.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
         self.assertEqual(browser.log(), [BANNER])
+        self.assertEqual(texture(), "checker.rgb")
+        self.assertEqual(ended_overlay(), [False, False])
+
+    def test_help_text_is_the_programs(self):
+        # Read glyph by glyph from the page's frame and the desktop's: both show the help
+        # that the keys keep.
+        browser.open(page())
+        self.assertTrue(browser.wait_running(), browser.log())
+        run = desktop.run("pool.rgb", site.dir, self)
+        self.assertTrue(run.wait_window())
+        time.sleep(0.5)
+        promised = [text for _, _, text in support.HELP_LINES]
+        self.assertEqual(support.read_help(browser.frame()), promised, "the page's help")
+        self.assertEqual(support.read_help(run.frame()), promised, "the desktop's help")
+        run.key("Escape")
+        self.assertEqual(run.wait(), (0, [BANNER]))
+
+    def test_arrow_drops_land_where_the_desktops_do(self):
+        # Up eight times, then Right eight times, from the corner where the focus starts. The
+        # desktop runs freely, the page's frames are held: of the page's frames after the
+        # same keys, the one nearest the desktop's shows the drops' trail at the same place.
+        arrows = ["Up"] * 8 + ["Right"] * 8
+        run = desktop.run("pool.rgb", site.dir, self)
+        self.assertTrue(run.wait_window())
+        run.key("h")
+        time.sleep(0.6)
+        flat = run.frame()
+        run.key("--delay", "0", *arrows)
+        time.sleep(0.1)
+        desktop_frame = run.frame()
+        desktop_centre = support.change_centre(flat, desktop_frame)
+        run.key("Escape")
+        self.assertEqual(run.wait(), (0, [BANNER]))
+        browser.open(page(), hold_frames=True)
+        self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]))
+        browser.keys("h")
+        browser.js("return window.__frames.step(3)")
+        flat = browser.frame()
+        browser.keys(*[KEYS[k] for k in arrows])
+        best = None
+        for steps in (1, 1, 2, 2, 2, 4, 4, 4, 8, 8, 8, 8):
+            browser.js("return window.__frames.step(arguments[0])", steps)
+            frame = browser.frame()
+            differ, _ = support.compare(frame, desktop_frame, [support.frame_rate_number_box()])
+            if best is None or differ < best[0]:
+                best = (differ, frame)
+        page_centre = support.change_centre(flat, best[1])
+        self.assertIsNotNone(desktop_centre, "the drops show on the desktop")
+        self.assertIsNotNone(page_centre, f"the page's frame nearest the desktop's shows no drops "
+                                          f"(the desktop's centre: {desktop_centre})")
+        distance = ((page_centre[0] - desktop_centre[0]) ** 2 + (page_centre[1] - desktop_centre[1]) ** 2) ** 0.5
+        print(f"  drops' centre: page {page_centre[0]:.0f},{page_centre[1]:.0f}, desktop "
+              f"{desktop_centre[0]:.0f},{desktop_centre[1]:.0f}; nearest frame {best[0]:.2%} "
+              f"of the pixels differ", file=sys.stderr)
+        self.assertLess(distance, 20, f"page {page_centre}, desktop {desktop_centre}")
 
 
 class Page(unittest.TestCase):
@@ -141,6 +252,7 @@ class Page(unittest.TestCase):
                 lines = browser.log()
                 self.assertEqual(len(lines), 1, lines)
                 self.assertIn("refused", lines[0])
+                self.assertEqual(texture(), "none")
                 requested = browser.js(
                     "return performance.getEntriesByType('resource').map((e) => e.name)")
                 self.assertTrue(all(url.startswith(site.url) for url in requested), requested)
@@ -160,27 +272,38 @@ class Page(unittest.TestCase):
         greens = sum(n for n, p in colours if p[1] > 2 * p[0] + 20 and p[1] > p[2] + 20)
         self.assertGreater(reds, 1000)
         self.assertGreater(greens, 1000)
+        self.assertEqual(texture(), "squares.rgb")
         # A file dropped on the page runs under its own name: a truncated one says so.
         data = support.sgi_verbatim(64, 64, support.checker)[:600]
         browser.drop_file("dropped.rgb", data)
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]))
         self.assertEqual(browser.log()[1][:len("dropped.rgb: truncated SGI image")],
                          "dropped.rgb: truncated SGI image")
+        self.assertEqual(texture(), "dropped.rgb")
         # A name with folders in it (only a script can make one) keeps its last part.
         browser.drop_file("../sub/dir/named.rgb", data)
         self.assertTrue(browser.wait_log(
             lambda lines: len(lines) == 3 and lines[1].startswith("named.rgb: truncated")), browser.log())
+        self.assertEqual(texture(), "named.rgb")
+        # Start again runs the same file under the same name.
+        browser.click("#again")
+        self.assertTrue(browser.wait_log(lambda lines: len(lines) == 3 and lines[0] == BANNER))
+        self.assertTrue(browser.log()[1].startswith("named.rgb: truncated"), browser.log())
+        self.assertEqual(texture(), "named.rgb")
 
     def test_touch_buttons_send_the_keys(self):
         shown = "return getComputedStyle(document.getElementById('keys')).display"
         browser.open(page())
         self.assertTrue(browser.wait_running())
         self.assertEqual(browser.js(shown), "none", "no buttons where there is a keyboard")
-        browser.set_touch(True)
-        self.addCleanup(browser.set_touch, False)
-        browser.open(page())
-        self.assertTrue(browser.wait_running())
-        self.assertEqual(browser.js(shown), "flex", "a row of buttons on a touch screen")
+        # Where the engine can pretend to be a touch screen the buttons show (WebKitGTK under
+        # Xvfb cannot: there its buttons are pressed hidden).
+        if browser.can_touch:
+            browser.set_touch(True)
+            self.addCleanup(browser.set_touch, False)
+            browser.open(page())
+            self.assertTrue(browser.wait_running())
+            self.assertEqual(browser.js(shown), "flex", "a row of buttons on a touch screen")
         time.sleep(0.3)
         before = browser.frame()
         browser.js("document.querySelector('#keys button[data-key=\"h\"]').click()")
@@ -208,7 +331,7 @@ class Page(unittest.TestCase):
         frame = browser.frame()
         # Reshaped: the view fills the screen, and the credit line stands at its top.
         self.assertTrue(support.is_sky(frame.getpixel((full[1] // 2, 5))))
-        top = frame.crop((0, 0, 300, 20)).getdata()
+        top = frame.crop((0, 0, 300, 40)).getdata()
         self.assertGreater(sum(1 for p in top if support.is_red(p)), 20,
                            "the frame is drawn again over the whole new size")
         browser.keys(" ")
@@ -276,13 +399,93 @@ class Page(unittest.TestCase):
         browser.open(page())
         self.assertTrue(browser.wait_running())
         start = browser.js("return [window.__frames.count, performance.now()]")
+        # At least 2.5 s and 100 frames: the text has counted 50 frames of the span since
+        # (an engine that draws slowly under load takes longer than 2.5 s for them).
         time.sleep(2.5)
-        end = browser.js("return [window.__frames.count, performance.now()]")
+        end = support.wait_until(lambda: (lambda now: now[0] - start[0] >= 100 and now)(
+            browser.js("return [window.__frames.count, performance.now()]")), 30)
+        self.assertTrue(end, "100 animation frames in 32.5 s")
         shown = support.read_frame_rate(browser.frame())
         real = (end[0] - start[0]) / (end[1] - start[1]) * 1000
         self.assertIsNotNone(shown, "the frame-rate text reads as a number")
         # The text counts the last 50 frames, the test 2.5 s of them: a margin for the load.
         self.assertLess(abs(shown - real) / real, 0.35, f"shown {shown}, animation frames {real:.1f}/s")
+
+
+class WebGLMissing(unittest.TestCase):
+    """Where the page gets no WebGL context, or loses it, the program fails as a desktop one
+    whose GLUT cannot make its window: one line that names what is missing, status 255."""
+
+    def test_no_webgl_says_so_and_ends_with_255(self):
+        off = support.Browser(ARGS.engine, webgl=False)
+        self.addCleanup(off.close)
+        off.open(page())
+        self.assertTrue(off.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), off.log())
+        lines = off.log()
+        self.assertEqual(len(lines), 3, lines)
+        self.assertEqual([lines[0], lines[2]], [BANNER, "exit status 255"])
+        self.assertIn(lines[1], [
+            "water: GLUT: this browser has no WebGL, which the demo needs for its window",
+            "water: GLUT: the browser refused this page a WebGL context (WebGL switched off or blocked?)"])
+        self.assertFalse(off.js("return document.getElementById('again').hidden"))
+        self.assertTrue(off.js("return !document.getElementById('ended').hidden"))
+        # Start again says the same again.
+        off.click("#again")
+        self.assertTrue(off.wait_log(lambda got: got == lines), off.log())
+
+    def test_context_lost_while_running_ends_with_255(self):
+        browser.open(page())
+        self.assertTrue(browser.wait_running(), browser.log())
+        browser.js("document.getElementById('canvas').getContext('webgl')"
+                   ".getExtension('WEBGL_lose_context').loseContext()")
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
+        self.assertEqual(browser.log(), [BANNER, "water: GLUT: the browser lost this page's WebGL context",
+                                         "exit status 255"])
+        self.assertEqual(ended_overlay(), [True, True])
+        # Nothing of the lost context shows: the ended line on black.
+        frame = browser.frame()
+        dark = sum(1 for p in frame.getdata() if max(p) < 20)
+        self.assertGreater(dark / (640 * 480), 0.9)
+        browser.click("#again")
+        self.assertTrue(browser.wait_running(), browser.log())
+
+
+class Console(unittest.TestCase):
+    def test_a_full_run_leaves_no_layer_warning(self):
+        browser.console()
+        messages = []
+
+        def read():
+            messages.extend(browser.console())
+            return messages
+
+        browser.open(page())
+        self.assertTrue(browser.wait_running(), browser.log())
+        # The console is read at all: a line of the test's own shows.
+        browser.js("console.warn('the console is read')")
+        self.assertTrue(support.wait_until(lambda: [m for m in read() if "the console is read" in m], 5))
+        for key in ["a", "i", "k", "j", "l", "t", "f", "h", "m", "H", "M", "T", "F", "A",
+                    KEYS["Left"], KEYS["Up"], KEYS["Right"], KEYS["Down"]]:
+            browser.keys(key)
+            time.sleep(0.05)
+        browser.keys(" ")
+        time.sleep(0.5)
+        browser.keys(" ")
+        time.sleep(0.5)
+        browser.keys(KEYS["Escape"])
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
+        read()
+        browser.open(page("?image=bad.rgb"))
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
+        browser.click("#again")
+        self.assertTrue(browser.wait_log(lambda lines: len(lines) == 3), browser.log())
+        browser.choose_file(local_file("checker.rgb", support.sgi_verbatim(64, 64, support.checker)))
+        self.assertTrue(browser.wait_running(), browser.log())
+        browser.keys("t", "h")
+        time.sleep(0.3)
+        read()
+        print(f"  {len(messages)} console messages", file=sys.stderr)
+        self.assertEqual([m for m in messages if support.LAYER_WARNING in m], [])
 
 
 class Rand(unittest.TestCase):

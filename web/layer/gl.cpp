@@ -85,7 +85,8 @@ struct State {
     GLint fog_mode = GL_EXP;  // GL's initial mode; only GL_LINEAR is drawn
     float fog_start = 0, fog_end = 1;
     float fog_color[4] = {0, 0, 0, 0};
-    GLint viewport[4] = {0, 0, 0, 0};
+    GLint viewport[4] = {0, 0, 0, 0};  // in window pixels, as the program set it
+    float pixel_scale[2] = {1, 1};      // buffer pixels per window pixel
 
     // The raster position in window coordinates, its colour, and whether it lies in view.
     float raster[3] = {0, 0, 0};
@@ -382,9 +383,11 @@ bool water_gl_start()
     // layer's copy and WebGL agree from the start.
     emscripten_glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     emscripten_glDepthFunc(GL_LESS);
+    // GL's initial viewport is the window's, in the program's window pixels.
     GLint viewport[4];
     emscripten_glGetIntegerv(0x0BA2 /* GL_VIEWPORT */, viewport);
-    memcpy(gl.viewport, viewport, sizeof viewport);
+    for (int i = 0; i < 4; i++)
+        gl.viewport[i] = static_cast<GLint>(std::lround(viewport[i] / gl.pixel_scale[i % 2]));
     gl.vertices.reserve(8192);
     return true;
 }
@@ -466,6 +469,13 @@ void water_gl_bitmap(const WaterGlyph &g)
             gl.draws.push_back({Program::Bitmap, GL_TRIANGLES, first, 6});
     }
     gl.raster[0] += g.advance;
+}
+
+void water_gl_pixel_scale(float x, float y)
+{
+    water_gl_flush();
+    gl.pixel_scale[0] = x > 0 ? x : 1;
+    gl.pixel_scale[1] = y > 0 ? y : 1;
 }
 
 extern "C" {
@@ -560,8 +570,15 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     gl.viewport[1] = y;
     gl.viewport[2] = width;
     gl.viewport[3] = height;
-    emscripten_glViewport(x, y, width, height);
+    // Bitmaps are placed in the program's window pixels (the raster position goes through
+    // gl.viewport), so scaling WebGL's viewport scales them too: a glyph pixel becomes a
+    // block of the pixel ratio, at the place and size it has at ratio 1.
+    const float sx = gl.pixel_scale[0], sy = gl.pixel_scale[1];
+    emscripten_glViewport(static_cast<GLint>(std::lround(x * sx)), static_cast<GLint>(std::lround(y * sy)),
+                          static_cast<GLsizei>(std::lround(width * sx)),
+                          static_cast<GLsizei>(std::lround(height * sy)));
 }
+
 
 void glMatrixMode(GLenum mode)
 {

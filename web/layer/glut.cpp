@@ -2,7 +2,10 @@
 // glutFullScreenToggle and glutInitErrorFunc. The window is the page's canvas; the main
 // loop is the browser's animation frames: each frame runs a pending reshape, the display
 // callback when a redisplay is posted, then the idle callback once, as GLUT's loop does on a
-// desktop that waits for the display. Keys come from the canvas (web/layer/glut.js).
+// desktop that waits for the display. Keys come from the canvas (web/layer/glut.js). The
+// window's size is the canvas's in CSS pixels, whatever size the program asked for (as a
+// window manager may give a window another size); its drawing buffer has the screen's
+// pixels, and the GL layer scales the viewport by the ratio between them.
 // Limits: one window; glutInit takes no GLUT options (the page passes only the image); the
 // display mode's depth bit is honoured, the rest is what WebGL gives (RGB, double buffered):
 // a frame is drawn at glutSwapBuffers, and a display callback without one says so.
@@ -69,8 +72,11 @@ void glutInitErrorFunc(void (*func)(const char *, va_list)) { error_func = func;
 int glutCreateWindow(const char *title)
 {
     if (window_made) fatal("this page has one window");
-    if (!water_glut_create_window(window_width, window_height, (display_mode & GLUT_DEPTH) != 0, title))
-        fatal("the browser gives this page no WebGL context");
+    switch (water_glut_create_window(window_width, window_height, (display_mode & GLUT_DEPTH) != 0, title)) {
+    case 1: break;
+    case 0: fatal("this browser has no WebGL, which the demo needs for its window");
+    default: fatal("the browser refused this page a WebGL context (WebGL switched off or blocked?)");
+    }
     if (!water_gl_start()) fatal("WebGL does not take the layer's shaders");
     window_made = true;
     reshape_pending = true;
@@ -106,8 +112,10 @@ void glutMainLoop()
     emscripten_unwind_to_js_event_loop();
 }
 
-// One animation frame (web/layer/glut.js calls it).
-EMSCRIPTEN_KEEPALIVE void water_glut_frame()
+namespace {
+
+// A pending reshape, then the display callback if a redisplay is posted.
+void reshape_and_display()
 {
     if (reshape_pending) {
         reshape_pending = false;
@@ -121,16 +129,35 @@ EMSCRIPTEN_KEEPALIVE void water_glut_frame()
         if (!swapped) water_warn_once("a display callback without glutSwapBuffers is not supported: "
                                       "its drawing shows after a later swap");
     }
+}
+
+}  // namespace
+
+// One animation frame (web/layer/glut.js calls it).
+EMSCRIPTEN_KEEPALIVE void water_glut_frame()
+{
+    reshape_and_display();
     if (idle_func) idle_func();
 }
 
-// The canvas took a new size (full screen and back): reshape and redraw in the next frame.
-EMSCRIPTEN_KEEPALIVE void water_glut_resize(int width, int height)
+// The canvas took a new size, width x height CSS pixels and a drawing buffer of buffer_width x
+// buffer_height. Once the window is shown the program reshapes and draws again at once: the
+// browser cleared the buffer, and shows it before the next animation frame.
+EMSCRIPTEN_KEEPALIVE void water_glut_resize(int width, int height, int buffer_width, int buffer_height)
 {
     window_width = width;
     window_height = height;
+    water_gl_pixel_scale(static_cast<float>(buffer_width) / static_cast<float>(width),
+                         static_cast<float>(buffer_height) / static_cast<float>(height));
     reshape_pending = true;
     redisplay = true;
+    if (window_made) reshape_and_display();
+}
+
+// The canvas's WebGL context was lost while the demo ran: the window is gone.
+EMSCRIPTEN_KEEPALIVE void water_glut_context_lost()
+{
+    fatal("the browser lost this page's WebGL context");
 }
 
 EMSCRIPTEN_KEEPALIVE void water_glut_key(int key, int x, int y)

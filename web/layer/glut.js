@@ -1,10 +1,16 @@
 // Browser layer (Emscripten JS library): the page side of web/layer/glut.cpp. Makes the
 // canvas the GLUT window (a WebGL 1 context, no antialiasing, no alpha), runs the main loop on
-// requestAnimationFrame, turns the canvas's key events into GLUT keys and special keys, and
-// switches full screen. The program's exit() unwinds out of a callback as ExitStatus; the
-// loop and the listeners stop there. Module.onWindowMade(title), the page's, is called once
-// the window is made; Module.waterKey(name) sends a key by its DOM name (the page's touch
-// buttons); Module.waterStop() ends the loop and frees the context.
+// requestAnimationFrame, turns the canvas's key events into GLUT keys and special keys,
+// switches full screen, and reshapes the window whenever the canvas's size or the screen's
+// pixel ratio changes: the program sees the size in CSS pixels, the drawing buffer has the
+// device's pixels, and the GL layer scales the viewport between the two. The program's
+// exit() unwinds out of a callback as ExitStatus; the loop and the listeners stop there. A
+// browser without WebGL, a context refused, or one lost while the demo runs is a GLUT failure
+// of the program (web/layer/glut.cpp says which).
+// Module.onWindowMade(title), the page's, is called once the window is made;
+// Module.waterKey(name) sends a key by its DOM name (the page's touch buttons);
+// Module.waterStop() ends the loop and leaves the last frame shown; Module.waterFree() then
+// gives the context back (a page that starts again has a new canvas).
 // Limits: Tab, and keys with Ctrl, Alt or Meta, stay the browser's; in full screen the
 // browser keeps Esc for leaving it.
 
@@ -15,7 +21,8 @@ mergeInto(LibraryManager.library, {
     stopped: false,
     pointer: [0, 0],
     listeners: [],
-    size: [0, 0],
+    observer: null,
+    size: [0, 0, 0, 0],   // CSS width and height, then the drawing buffer's
 
     // GLUT's special-key codes of the DOM's key names.
     special: {
@@ -55,36 +62,80 @@ mergeInto(LibraryManager.library, {
       WaterGlut.listeners.push([target, type, handler]);
     },
 
+    // The canvas's size in whole CSS pixels and in device pixels: [w, h, buffer w, buffer h]:
+    // the CSS size times the pixel ratio, or a ResizeObserver's device box, which is exact
+    // where the canvas does not start on a whole device pixel. A canvas not laid out keeps the size the program asked for.
+    measure: function(canvas, entry, asked) {
+      var rect = canvas.getBoundingClientRect();
+      var width = Math.round(rect.width), height = Math.round(rect.height);
+      if (width < 1 || height < 1) return [asked[0], asked[1], asked[0], asked[1]];
+      var ratio = window.devicePixelRatio || 1;
+      var bufferWidth = Math.round(rect.width * ratio), bufferHeight = Math.round(rect.height * ratio);
+      // The device box, where it agrees with the ratio (an emulated ratio has it at 1).
+      var device = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      if (device && Math.abs(device.inlineSize - bufferWidth) <= 1 && Math.abs(device.blockSize - bufferHeight) <= 1)
+        return [width, height, device.inlineSize, device.blockSize];
+      return [width, height, bufferWidth, bufferHeight];
+    },
+
+    // The buffer takes the canvas's new size and the program its reshape, at once (drawn
+    // again in this same frame, so the cleared buffer is never shown).
+    resize: function(size) {
+      var s = WaterGlut.size;
+      if (s[0] === size[0] && s[1] === size[1] && s[2] === size[2] && s[3] === size[3]) return;
+      var canvas = Module['canvas'];
+      WaterGlut.size = size;
+      canvas.width = size[2];
+      canvas.height = size[3];
+      WaterGlut.call(function() { _water_glut_resize(size[0], size[1], size[2], size[3]); });
+    },
+
     stop: function() {
       if (WaterGlut.stopped) return;
       WaterGlut.stopped = true;
       cancelAnimationFrame(WaterGlut.frame);
+      if (WaterGlut.observer) WaterGlut.observer.disconnect();
       WaterGlut.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
       WaterGlut.listeners = [];
       if (document.fullscreenElement === Module['canvas']) document.exitFullscreen();
     },
   },
 
+  // 1 with the window made; 0 in a browser without WebGL, -1 when it refuses a context.
   water_glut_create_window__deps: ['$GL', '$WaterGlut'],
   water_glut_create_window: function(width, height, depth, title) {
     var canvas = Module['canvas'];
-    canvas.width = width;
-    canvas.height = height;
-    WaterGlut.size = [width, height];
-    var context = GL.createContext(canvas, {
-      alpha: false, depth: !!depth, stencil: false, antialias: false,
-      premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
-    });
-    if (!context) return 0;
+    var size = WaterGlut.measure(canvas, null, [width, height]);
+    WaterGlut.size = size;
+    canvas.width = size[2];
+    canvas.height = size[3];
+    _water_glut_resize(size[0], size[1], size[2], size[3]);
+    if (typeof WebGLRenderingContext === 'undefined') return 0;
+    var context = 0;
+    try {
+      context = GL.createContext(canvas, {
+        alpha: false, depth: !!depth, stencil: false, antialias: false,
+        premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
+      });
+    } catch (e) {
+      context = 0;
+    }
+    if (!context) return -1;
     GL.makeContextCurrent(context);
     WaterGlut.context = context;
     Module['waterKey'] = WaterGlut.key;
-    Module['waterStop'] = function() {
+    Module['waterStop'] = WaterGlut.stop;
+    Module['waterFree'] = function() {
       WaterGlut.stop();
       var gl = GL.contexts[context] && GL.contexts[context].GLctx;
-      var lose = gl && gl.getExtension('WEBGL_lose_context');
+      var lose = gl && !gl.isContextLost() && gl.getExtension('WEBGL_lose_context');
       if (lose) lose.loseContext();
     };
+    // A context lost while the demo runs (the browser's doing, or a driver's) ends it.
+    WaterGlut.listen(canvas, 'webglcontextlost', function(event) {
+      event.preventDefault();
+      WaterGlut.call(_water_glut_context_lost);
+    });
     // The page's hook: the window is made, with GLUT's title (the page keeps its own).
     if (Module['onWindowMade']) Module['onWindowMade'](UTF8ToString(title));
     return 1;
@@ -101,16 +152,35 @@ mergeInto(LibraryManager.library, {
     WaterGlut.listen(canvas, 'mousemove', function(event) {
       WaterGlut.pointer = [event.offsetX | 0, event.offsetY | 0];
     });
-    // Full screen and back: the canvas's buffer follows its new size, as a window's would.
-    WaterGlut.listen(document, 'fullscreenchange', function() {
-      var full = document.fullscreenElement === canvas;
-      var ratio = window.devicePixelRatio || 1;
-      var width = full ? Math.round(canvas.clientWidth * ratio) : WaterGlut.size[0];
-      var height = full ? Math.round(canvas.clientHeight * ratio) : WaterGlut.size[1];
-      canvas.width = width;
-      canvas.height = height;
-      WaterGlut.call(function() { _water_glut_resize(width, height); });
-    });
+    // Any new size of the canvas (the page's layout, a turned phone, full screen and back, a
+    // new pixel ratio) is a window's resize.
+    if (typeof ResizeObserver === 'function') {
+      WaterGlut.observer = new ResizeObserver(function(entries) {
+        WaterGlut.resize(WaterGlut.measure(canvas, entries[entries.length - 1], WaterGlut.size));
+      });
+      try {
+        WaterGlut.observer.observe(canvas, {box: 'device-pixel-content-box'});
+      } catch (e) {
+        WaterGlut.observer.observe(canvas);
+      }
+    }
+    var changed = function() { WaterGlut.resize(WaterGlut.measure(canvas, null, WaterGlut.size)); };
+    if (!WaterGlut.observer) {
+      WaterGlut.listen(window, 'resize', changed);
+      WaterGlut.listen(document, 'fullscreenchange', changed);
+    }
+    // A new pixel ratio (the page zoomed, the window moved to another screen) at the same
+    // CSS size, which the observer may not see.
+    (function watchRatio() {
+      if (!window.matchMedia) return;
+      var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      var handler = function() {
+        query.removeEventListener('change', handler);
+        changed();
+        if (!WaterGlut.stopped) watchRatio();
+      };
+      WaterGlut.listen(query, 'change', handler);
+    })();
     function tick() {
       if (WaterGlut.stopped) return;
       WaterGlut.call(_water_glut_frame);

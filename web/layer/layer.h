@@ -24,6 +24,10 @@ bool water_gl_start();
 void water_gl_flush();
 // The frame's end (the buffer swap): draws what is queued and starts the next frame's vertices.
 void water_gl_frame_end();
+// The drawing buffer's pixels per window pixel (the screen's pixel ratio): the program's
+// viewport, raster positions and bitmaps are in window pixels, WebGL's viewport in the
+// buffer's, so a glyph's pixel is drawn as a block of ratio x ratio.
+void water_gl_pixel_scale(float x, float y);
 // Draws one glyph at the raster position, in the raster colour, and advances the raster.
 void water_gl_bitmap(const WaterGlyph &glyph);
 // Every line the layer writes to the browser's console starts with this, and only the layer's
