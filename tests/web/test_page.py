@@ -202,9 +202,11 @@ class SideBySide(unittest.TestCase):
         run.key("h")
         time.sleep(0.6)
         flat = run.frame()
+        start = time.monotonic()
         run.key("--delay", "0", *arrows)
         time.sleep(0.1)
         desktop_frame = run.frame()
+        desktop_time = time.monotonic() - start
         desktop_centre = support.change_centre(flat, desktop_frame)
         run.key("Escape")
         self.assertEqual(run.wait(), (0, [BANNER]))
@@ -214,9 +216,13 @@ class SideBySide(unittest.TestCase):
         browser.js("return window.__frames.step(3)")
         flat = browser.frame()
         browser.keys(*[KEYS[k] for k in arrows])
+        # Two idle steps at a time, as many as the desktop can have made since the keys (its
+        # frame rate over the time from the keys to its frame), and a margin.
+        rate = support.read_frame_rate(desktop_frame) or 500
+        steps = int(rate * desktop_time * 1.5) + 10
         best = None
-        for steps in (1, 1, 2, 2, 2, 4, 4, 4, 8, 8, 8, 8):
-            browser.js("return window.__frames.step(arguments[0])", steps)
+        for _ in range(min(steps, 300) // 2):
+            browser.js("return window.__frames.step(2)")
             frame = browser.frame()
             differ, _ = support.compare(frame, desktop_frame, [support.frame_rate_number_box()])
             if best is None or differ < best[0]:
@@ -228,7 +234,7 @@ class SideBySide(unittest.TestCase):
         distance = ((page_centre[0] - desktop_centre[0]) ** 2 + (page_centre[1] - desktop_centre[1]) ** 2) ** 0.5
         print(f"  drops' centre: page {page_centre[0]:.0f},{page_centre[1]:.0f}, desktop "
               f"{desktop_centre[0]:.0f},{desktop_centre[1]:.0f}; nearest frame {best[0]:.2%} "
-              f"of the pixels differ", file=sys.stderr)
+              f"of the pixels differ; {steps} steps searched", file=sys.stderr)
         self.assertLess(distance, 20, f"page {page_centre}, desktop {desktop_centre}")
 
 
