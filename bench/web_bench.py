@@ -136,7 +136,7 @@ def main():
     args = ap.parse_args()
 
     pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
-             for name in ("blank.html", "floor.html", "work.html")}
+             for name in ("blank.html", "floor.html", "floor.js", "work.html")}
     site = support.Site(args.site, pages, preload_hook=False)  # Chromium needs none
     before = support.Site(args.before, {}, preload_hook=False) if args.before else None
     browser = support.Browser()

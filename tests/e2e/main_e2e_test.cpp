@@ -236,13 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 // tables, long before the 10 s the wait allows.
 TEST(Main, ImageTooLargeForATextureIsRefusedAtOnce)
 {
-    constexpr uint32_t kSide = 47000;
-    Bytes row;
-    for (uint32_t x = 0; x < kSide; x += 100) row.insert(row.end(), {0x64, 0x80});
-    row.push_back(0);
-    const uint32_t tablesEnd = 512 + 8 * kSide;
-    const Bytes bytes = encodedWithTables(Order::Big, 1, kSide, kSide, 1, std::vector<uint32_t>(kSide, tablesEnd),
-                                          std::vector<uint32_t>(kSide, static_cast<uint32_t>(row.size())), row);
+    const Bytes bytes = encodedSquareOfSharedRows(47000);
     const std::string file(bytes.begin(), bytes.end());
     TempDir dir;
     const std::string path = dir.file("huge.rgb");

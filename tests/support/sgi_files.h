@@ -142,6 +142,18 @@ struct Malformed {
     const char *message;  // after "path: "
 };
 
+// A square grey encoded image every row of which is the same valid run row: a few hundred
+// kilobytes of tables declaring an image of any size (side 47000: a block of 2.2 GB).
+inline Bytes encodedSquareOfSharedRows(uint32_t side)
+{
+    Bytes row;
+    for (uint32_t x = 0; x < side; x += 100) row.insert(row.end(), {0x64, 0x80});
+    row.push_back(0);
+    const uint32_t tablesEnd = 512 + 8 * side;
+    return encodedWithTables(Order::Big, 1, side, side, 1, std::vector<uint32_t>(side, tablesEnd),
+                             std::vector<uint32_t>(side, static_cast<uint32_t>(row.size())), row);
+}
+
 inline Bytes rle5x1(Bytes row) { return encoded(Order::Big, 1, 5, 1, 1, {std::move(row)}); }
 
 inline Bytes withSize(Bytes file, size_t size)

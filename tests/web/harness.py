@@ -24,7 +24,19 @@ from web import make_fonts  # the font tool: its tables give the glyphs the test
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ENGINES = ("chromium", "webkit", "firefox")
 
-BANNER = "water - ripples on a textured height field (press h for help)"
+
+
+def _c_string(path, name):
+    """The string a C++ header of the project defines under name (one place for each text)."""
+    with open(os.path.join(ROOT, path)) as f:
+        found = re.search(name + r'(?:\[\])?\s*(?:=\s*)?"((?:[^"\\]|\\.)*)"', f.read())
+    if not found:
+        raise RuntimeError(f"{path} defines no {name}")
+    return found.group(1).encode().decode("unicode_escape")
+
+
+BANNER = _c_string("src/app/app.h", "kBannerLine").rstrip("\n")
+WINDOW_TITLE = _c_string("src/app/app.h", "kWindowTitle")
 SKY = (102, 76, 204)  # the clear and fog colour (0.4, 0.3, 0.8); 0.3 rounds either way
 
 
@@ -312,13 +324,32 @@ class Browser:
 
 # The prefix of the layer's console messages about what it does not honour: a run of the
 # program's own keys and files leaves none.
-LAYER_WARNING = "water's web"
+LAYER_WARNING = _c_string("web/layer/layer.h", "WATER_LAYER_PREFIX")
 
 # WebDriver's codes for the keys the tests press that are not characters.
 KEYS = {"Escape": "\ue00c", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015"}
 
 
-class _Chromium:
+class _WebDriverClassic:
+    """What the engines driven by WebDriver classic (through Selenium) do alike."""
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def keys(self, text):
+        ActionChains(self.driver).send_keys(text).perform()
+
+    def click(self, selector):
+        self.driver.find_element("css selector", selector).click()
+
+    def choose_file(self, path, selector):
+        self.driver.find_element("css selector", selector).send_keys(path)
+
+    def screenshot_png(self):
+        return self.driver.get_screenshot_as_png()
+
+
+class _Chromium(_WebDriverClassic):
     """Headless Chromium through chromedriver (WebDriver classic and CDP for what that lacks:
     scripts before the page's, touch emulation, the console's log)."""
 
@@ -359,18 +390,6 @@ class _Chromium:
         if script:
             self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
 
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def keys(self, text):
-        ActionChains(self.driver).send_keys(text).perform()
-
-    def click(self, selector):
-        self.driver.find_element("css selector", selector).click()
-
-    def choose_file(self, path, selector):
-        self.driver.find_element("css selector", selector).send_keys(path)
-
     def set_window_size(self, width, height):
         self.driver.set_window_size(width, height)
 
@@ -394,9 +413,6 @@ class _Chromium:
         self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": latency * 1000, "downloadThroughput": rate,
             "uploadThroughput": rate})
-
-    def screenshot_png(self):
-        return self.driver.get_screenshot_as_png()
 
     def console(self):
         return [e["message"] for e in self.driver.get_log("browser")]
@@ -424,7 +440,7 @@ CONSOLE_RECORDER = """
 """ % "water-harness-console"
 
 
-class _WebKit:
+class _WebKit(_WebDriverClassic):
     """WebKitGTK's MiniBrowser through WebKitWebDriver (WebDriver classic), in a private Xvfb
     (MiniBrowser has no headless mode). Classic WebDriver has no scripts before the page's:
     the Site's pages load harness-preload.js first, which runs the scripts this browser keeps
@@ -480,18 +496,6 @@ class _WebKit:
         if once:
             self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(self.scripts))
 
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def keys(self, text):
-        ActionChains(self.driver).send_keys(text).perform()
-
-    def click(self, selector):
-        self.driver.find_element("css selector", selector).click()
-
-    def choose_file(self, path, selector):
-        self.driver.find_element("css selector", selector).send_keys(path)
-
     def set_window_size(self, width, height):
         # The window holds a toolbar above the page: sized so that the viewport has width x height.
         self.driver.set_window_size(width, height)
@@ -505,9 +509,6 @@ class _WebKit:
     def set_touch(self, enabled):
         if enabled:
             raise RuntimeError("WebKitGTK cannot pretend to have a touch screen under Xvfb")
-
-    def screenshot_png(self):
-        return self.driver.get_screenshot_as_png()
 
     def console(self):
         return self.js("const key = 'water-harness-console';"
@@ -795,7 +796,7 @@ class DesktopRun:
     def wait_window(self):
         self.window = wait_until(lambda: self.proc.poll() is None and (self.xdotool(
             "search", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
-            r"^A simple water effect\.\.\.$") or [None])[0], 30)
+            "^" + re.escape(WINDOW_TITLE) + "$") or [None])[0], 30)
         if self.window:
             self.xdotool("windowfocus", "--sync", self.window)
         return self.window

@@ -1,4 +1,4 @@
-// The mipmap check's two sides (tests/web/test_glu.py builds it twice): natively, the
+// The mipmap check's two sides (tests/web/test_libraries.py builds it twice): natively, the
 // desktop GLU's gluBuild2DMipmaps in a GLUT window, each level read back with glGetTexImage;
 // with Emscripten, the browser layer's own (web/layer/glu.cpp), each level as it reaches
 // WebGL, caught here in place of WebGL's calls.

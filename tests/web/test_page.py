@@ -494,29 +494,6 @@ class Console(unittest.TestCase):
         self.assertEqual([m for m in messages if support.LAYER_WARNING in m], [])
 
 
-class Rand(unittest.TestCase):
-    def test_rand_gives_the_desktop_sequence(self):
-        # The layer's rand built by Emscripten and run on node, against the desktop C
-        # library's rand built natively: the same values, unseeded and after srand.
-        main = ("#include <cstdio>\n#include <cstdlib>\nint main() { for (int i = 0; i < 1000; i++)"
-                " printf(\"%d\\n\", rand()); srand(7); for (int i = 0; i < 100; i++)"
-                " printf(\"%d\\n\", rand()); }\n")
-        work = tempfile.mkdtemp(prefix="water-rand-")
-        source = os.path.join(work, "main.cpp")
-        with open(source, "w") as f:
-            f.write(main)
-        layer = os.path.join(support.ROOT, "web", "layer", "rand.cpp")
-        env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
-        run = lambda *cmd: subprocess.run(cmd, check=True, capture_output=True, text=True,
-                                                  env=env, timeout=120).stdout
-        run("em++", "-O2", "-std=c++20", source, layer, "-o", os.path.join(work, "web.js"),
-            "-sSINGLE_FILE=1", "-sENVIRONMENT=node")
-        run("g++", "-O2", source, "-o", os.path.join(work, "desktop"))
-        web = run("node", os.path.join(work, "web.js")).split()
-        self.assertEqual(web, run(os.path.join(work, "desktop")).split())
-        self.assertEqual(len(web), 1100)
-
-
 class Glyphs(unittest.TestCase):
     # Four glyphs that the desktop's GLUT took from older versions of X's fonts and that no
     # glyph of the packaged fonts matches. None of them is in the program's texts.

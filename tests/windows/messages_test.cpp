@@ -171,15 +171,8 @@ TEST(Exe, TruncatedImageMagickFileGivesTheLinuxLine)
 // its header and tables on both systems before anything that size is allocated.
 TEST(Exe, ImageTooLargeForATextureIsRefusedAsOnLinux)
 {
-    constexpr uint32_t kSide = 47000;
-    Bytes row;
-    for (uint32_t x = 0; x < kSide; x += 100) row.insert(row.end(), {0x64, 0x80});
-    row.push_back(0);
-    const uint32_t tablesEnd = 512 + 8 * kSide;
     TempDir dir;
-    write(dir.file("huge.rgb"),
-          encodedWithTables(Order::Big, 1, kSide, kSide, 1, std::vector<uint32_t>(kSide, tablesEnd),
-                            std::vector<uint32_t>(kSide, static_cast<uint32_t>(row.size())), row));
+    write(dir.file("huge.rgb"), encodedSquareOfSharedRows(47000));
     const auto [linux_side, exe_side] = both(dir.path(), {"huge.rgb"});
     EXPECT_EQ(linux_side.err, kBanner +
                                   "huge.rgb: image too large for a texture (47000 x 47000 x 1: "

@@ -2,7 +2,7 @@
 // does what GLU documents: the image is scaled to the nearest power of two on each side
 // (box filter), halved on both sides while it is larger than the context's largest texture,
 // then each level is the one before halved (2 x 2 averages) down to 1 x 1. Its bytes are
-// the desktop GLU's (tests/web/test_glu.py): the scaled means truncated, the 2 x 2 means
+// the desktop GLU's (tests/web/test_libraries.py): the scaled means truncated, the 2 x 2 means
 // rounded, the 2 x 1 ones truncated.
 // Limits: unsigned bytes only, target GL_TEXTURE_2D only, formats GL_LUMINANCE,
 // GL_LUMINANCE_ALPHA, GL_RGB and GL_RGBA; internal formats 1 to 4 or those four.

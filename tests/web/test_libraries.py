@@ -1,16 +1,19 @@
-"""The browser layer's gluBuild2DMipmaps against the desktop GLU's, byte for byte: every level
+"""The browser layer's C libraries against the desktop's: rand against the C library's, value
+for value, and gluBuild2DMipmaps against the desktop GLU's, byte for byte: every level
 of a few images (sizes that need scaling, rows that need padding, one row or one column,
 luminance, luminance-alpha, RGB and RGBA as the program passes them, a side larger than the
 largest texture), the layer built with em++ and run on node, the desktop's read back from a
 texture in a GLUT window on a private Xvfb. The desktop GLU's two known faults have a test
 of their own.
-    python3 -m tests.web.test_glu          (from the repository's root)"""
+    python3 -m tests.web.test_libraries          (from the repository's root)"""
 import os
 import random
 import shutil
 import subprocess
 import tempfile
 import unittest
+
+from tests.web.harness import start_xvfb, stop_xvfb
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DRIVER = os.path.join(ROOT, "tests", "web", "mipmap_levels.cpp")
@@ -33,16 +36,8 @@ def setUpModule():
     global work, xvfb, display
     work = tempfile.mkdtemp(prefix="water-glu-")
     unittest.addModuleCleanup(shutil.rmtree, work, ignore_errors=True)
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=[write],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    unittest.addModuleCleanup(lambda: (xvfb.terminate(), xvfb.wait()))
-    os.close(write)
-    with os.fdopen(read) as f:
-        display = ":" + f.readline().strip()
-    if display == ":":
-        raise RuntimeError("Xvfb did not start (scripts/deps test installs it)")
+    xvfb, display = start_xvfb("640x480x24")
+    unittest.addModuleCleanup(stop_xvfb, xvfb)
     run("g++", "-O2", "-std=c++20", DRIVER, "-o", os.path.join(work, "desktop"), "-lglut", "-lGLU", "-lGL")
     run("em++", "-O2", "-std=c++20", "-I", os.path.join(ROOT, "web", "include"),
         "-I", os.path.join(ROOT, "web", "layer"), DRIVER, os.path.join(ROOT, "web", "layer", "glu.cpp"),
@@ -149,6 +144,25 @@ class Mipmaps(unittest.TestCase):
                 same = bytearray(b)
                 same[wrong] = a[wrong]
                 self.assertEqual(a, bytes(same), "the other bytes of the level are the same")
+
+
+class Rand(unittest.TestCase):
+    def test_rand_gives_the_desktop_sequence(self):
+        # The layer's rand built by Emscripten and run on node, against the desktop C
+        # library's rand built natively: the same values, unseeded and after srand.
+        main = ("#include <cstdio>\n#include <cstdlib>\nint main() { for (int i = 0; i < 1000; i++)"
+                " printf(\"%d\\n\", rand()); srand(7); for (int i = 0; i < 100; i++)"
+                " printf(\"%d\\n\", rand()); }\n")
+        source = os.path.join(work, "rand.cpp")
+        with open(source, "w") as f:
+            f.write(main)
+        layer = os.path.join(ROOT, "web", "layer", "rand.cpp")
+        run("em++", "-O2", "-std=c++20", source, layer, "-o", os.path.join(work, "rand.js"),
+            "-sSINGLE_FILE=1", "-sENVIRONMENT=node")
+        run("g++", "-O2", source, "-o", os.path.join(work, "rand"))
+        web = run("node", os.path.join(work, "rand.js")).split()
+        self.assertEqual(web, run(os.path.join(work, "rand")).split())
+        self.assertEqual(len(web), 1100)
 
 
 if __name__ == "__main__":
