@@ -1,6 +1,7 @@
 // What the two frame floors (floor.html, work.html) set up alike: the canvas's WebGL
 // context, the surface's shaders (colour times texture, linear fog into the sky), a 512 x 512
-// mipmapped texture and the demo's view. Each page then makes its own vertices and frames.
+// mipmapped texture and the demo's view. Each page makes its own vertices; everyFrame
+// draws them.
 'use strict';
 const gl = document.getElementById('canvas').getContext('webgl', {
   alpha: false, depth: true, stencil: false, antialias: false, preserveDrawingBuffer: false});
@@ -55,3 +56,14 @@ gl.uniformMatrix4fv(gl.getUniformLocation(surface, 'u_modelview'), false, modelv
 gl.uniformMatrix4fv(gl.getUniformLocation(surface, 'u_projection'), false, projection);
 gl.enable(gl.DEPTH_TEST);
 gl.clearColor(0.4, 0.3, 0.8, 1);
+
+// Each animation frame: the page's work of the frame, then the 58 strips of 116 vertices drawn.
+function everyFrame(work) {
+  const frame = () => {
+    work();
+    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+    for (let j = 0; j < 58; j++) gl.drawArrays(gl.TRIANGLE_STRIP, j * 116, 116);
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+}
