@@ -4,6 +4,7 @@ driving the page through one API, the desktop program in a private Xvfb beside i
 written for the cases, frame comparisons and the overlay's text read glyph by glyph. Everything
 runs as modules from the repository's root (python3 -m tests.web.test_page, ...)."""
 import base64
+import glob
 import io
 import json
 import os
@@ -194,13 +195,26 @@ FRAME_CONTROL = """
 """
 HOLD_FRAMES = "window.__frames.hold = true;"
 
-MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
 
-def require(path, package):
-    if not os.path.exists(path):
-        raise RuntimeError(f"{path} is missing: scripts/deps web installs {package}")
-    return path
+def require(name, package):
+    """The path of a browser's or driver's program: the setting WATER_<NAME> if given (a
+    browser installed elsewhere), else the name found on PATH or, for a path with a pattern,
+    where the package put it. A missing one fails the run, saying what installs it."""
+    setting = "WATER_" + re.sub(r"[^A-Za-z0-9]", "_", os.path.basename(name)).upper()
+    if os.environ.get(setting):
+        found = os.environ[setting]
+    elif os.sep in name:
+        found = next(iter(sorted(glob.glob(name))), None)
+    else:
+        found = shutil.which(name)
+    if not found or not os.path.exists(found):
+        raise RuntimeError(f"{name} is missing (or set {setting}): scripts/deps web installs {package}")
+    return found
+
+
+# MiniBrowser is not on PATH: it lies in the library's folder for the machine's architecture.
+MINIBROWSER = "/usr/lib/*/webkit2gtk-4.1/MiniBrowser"
 
 
 class Browser:
@@ -355,11 +369,11 @@ class _Chromium(_WebDriverClassic):
 
     def __init__(self, width, height, webgl):
         from selenium.webdriver.chrome.service import Service
-        require("/usr/bin/chromium", "chromium")
-        require("/usr/bin/chromedriver", "chromium-driver")
+        chromium = require("chromium", "chromium")
+        chromedriver = require("chromedriver", "chromium-driver")
         self.profile = tempfile.mkdtemp(prefix="water-chromium-")
         options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
+        options.binary_location = chromium
         flags = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                  "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--disable-default-apps",
@@ -372,7 +386,7 @@ class _Chromium(_WebDriverClassic):
         for flag in flags:
             options.add_argument(flag)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.driver = webdriver.Chrome(service=Service(chromedriver), options=options)
         self.version = self.driver.capabilities.get("browserVersion", "?")
         self.add_script(FRAME_CONTROL)
 
@@ -449,11 +463,11 @@ class _WebKit(_WebDriverClassic):
 
     def __init__(self, width, height, webgl):
         from selenium.webdriver.webkitgtk.options import Options
-        require("/usr/bin/WebKitWebDriver", "webkit2gtk-driver")
-        require(MINIBROWSER, "webkit2gtk-driver (libwebkit2gtk-4.1-0)")
+        driver = require("WebKitWebDriver", "webkit2gtk-driver")
+        minibrowser = require(MINIBROWSER, "webkit2gtk-driver (libwebkit2gtk-4.1-0)")
         self.xvfb, display = start_xvfb(f"{width + 200}x{height + 200}x24")
         options = Options()
-        options.binary_location = MINIBROWSER
+        options.binary_location = minibrowser
         for flag in ("--automation", f"--enable-webgl={'true' if webgl else 'false'}"):
             options.add_argument(flag)
         try:
@@ -462,7 +476,7 @@ class _WebKit(_WebDriverClassic):
             own = os.environ.get("DISPLAY")
             os.environ["DISPLAY"] = display
             try:
-                self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
+                self.driver = webdriver.WebKitGTK(executable_path=driver,
                                                   options=options)
             finally:
                 if own is None:
@@ -605,7 +619,7 @@ class _Firefox:
     context without an X display)."""
 
     def __init__(self, width, height, webgl):
-        binary = require("/usr/bin/firefox-esr", "firefox-esr")
+        binary = require("firefox-esr", "firefox-esr")
         self.xvfb, display = start_xvfb(f"{width + 200}x{height + 200}x24")
         self.profile = tempfile.mkdtemp(prefix="water-firefox-")
         prefs = dict(FIREFOX_PREFS, **{"webgl.disabled": not webgl})
