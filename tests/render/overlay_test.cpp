@@ -1,5 +1,6 @@
 // Frames of the overlay in a real window: the red texts, the translucent help panel (also
 // over a surface nearer than the overlay's depth), and the GL state the pass leaves.
+#include <GL/glut.h>
 #include <string>
 
 #include "app/demo.h"
@@ -62,6 +63,61 @@ TEST_F(OverlayTest, HelpDarkensThePanelToHalfUnderRedText)
     EXPECT_GT(red_pixels(f, 55, 110, 330, 145), 500);
     // Between the lines at 180 and 120 stands nothing.
     EXPECT_EQ(red_pixels(f, 40, 150, 600, 170), 0);
+}
+
+// The panel's texts letter for letter: its red pixels against those of the lines below drawn
+// here, red on black, with GLUT's Times Roman 24 at their places in the overlay's
+// pixel-centred projection. One letter changed in a line changes some of its pixels.
+TEST_F(OverlayTest, HelpPanelShowsItsLines)
+{
+    static const struct { int x, y; const char *text; } kLines[] = {
+        {300, 420, "Help"},
+        {60, 390, "h - Toggle Help"},
+        {60, 360, "t - Toggle Textures"},
+        {60, 330, "f - Toggle Fog"},
+        {60, 300, "m - Toggle circular focus"},
+        {60, 270, "i, k, j, l - Rotate Grid"},
+        {60, 240, "Arrow Keys - Move Focus"},
+        {60, 210, "a - Drop a random drop"},
+        {60, 180, "Space - Toggle fullscreen mode"},
+        {60, 120, "Esc - Leave. Oh! no :^("},
+    };
+    help = 1;
+    const GlFrame shown = draw();
+
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-0.5, 639.5, -0.5, 479.5, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor3f(1.0f, 0.0f, 0.0f);
+    for (const auto &line : kLines) {
+        glRasterPos2i(line.x, line.y);
+        for (const char *c = line.text; *c; c++) glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, *c);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+    glutSwapBuffers();
+    const GlFrame expected = read_front(640, 480);
+
+    // Inside the panel, where only its texts are red.
+    int lit = 0, differ = 0;
+    for (int y = 41; y < 439; y++)
+        for (int x = 41; x < 599; x++) {
+            const bool want = near(expected.at(x, y), kRed, 8);
+            lit += want;
+            differ += want != near(shown.at(x, y), kRed, 8);
+        }
+    EXPECT_GT(lit, 3000) << "the expected lines were drawn";
+    EXPECT_EQ(differ, 0) << "pixels of the panel's texts differ from its lines";
 }
 
 TEST_F(OverlayTest, HelpClearLeavesTheSceneUndarkened)
