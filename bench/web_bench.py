@@ -12,10 +12,8 @@ Prints one table as bench/run.py does."""
 import argparse
 import datetime
 import os
-import shutil
 import statistics
 import sys
-import tempfile
 import time
 
 from bench.run import Table, ms

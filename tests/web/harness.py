@@ -12,19 +12,18 @@ import re
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.parse
 
 from PIL import Image, ImageChops
-from selenium import webdriver
-from selenium.webdriver.common.action_chains import ActionChains
 
 from web import make_fonts  # the font tool: its tables give the glyphs the tests read
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ENGINES = ("chromium", "webkit", "firefox")
-
+SERVE = os.path.join(ROOT, "web", "serve.py")
 
 
 def _c_string(path, name):
@@ -123,6 +122,35 @@ PRELOAD = ("JSON.parse(sessionStorage.getItem('%s') || '[]').forEach((s) => (0, 
            % PRELOAD_KEY)
 
 
+def serve(folder):
+    """web/serve.py serving folder on a free port of 127.0.0.1: the process, its address in
+    .url once it has printed it (a port in use or a bad folder ends it with one line)."""
+    server = subprocess.Popen(["/usr/bin/python3", SERVE, folder, "0"], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+    server.url = server.stdout.readline().strip()
+    if not server.url.startswith("http://127.0.0.1:"):
+        stop_server(server)
+        raise RuntimeError(f"the site server did not start: {server.url!r} {server.stderr.read()!r}")
+    return server
+
+
+def stop_server(server):
+    if server.poll() is None:
+        server.terminate()
+    server.communicate()
+
+
+def _write(path, data):
+    """A file of the test's site, in place of the build's: its compressed copies go too, which
+    the server would otherwise send in its place."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    for suffix in (".br", ".gz"):
+        if os.path.exists(path + suffix):
+            os.remove(path + suffix)
+
+
 class Site:
     """A copy of the built site with the test's own files beside it, served on 127.0.0.1; its
     HTML pages load PRELOAD_SCRIPT before anything else unless preload_hook is False (a
@@ -136,37 +164,19 @@ class Site:
                                    PRELOAD_BLANK: b"<!doctype html><title>blank</title>\n"})
         for name, data in files.items():
             if data is not None:
-                path = os.path.join(self.dir, name)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "wb") as f:
-                    f.write(data)
-                # The build's compressed copies of a file the test replaces would be served
-                # in its place.
-                for suffix in (".br", ".gz"):
-                    if os.path.exists(path + suffix):
-                        os.remove(path + suffix)
+                _write(os.path.join(self.dir, name), data)
         for name in os.listdir(self.dir) if preload_hook else []:
             if name.endswith(".html") and name != PRELOAD_BLANK:
                 path = os.path.join(self.dir, name)
                 with open(path, encoding="utf-8") as f:
                     html = f.read()
                 html = re.sub(r"<head>", f'<head>\n<script src="{PRELOAD_SCRIPT}"></script>', html, count=1)
-                with open(path, "w", encoding="utf-8") as f:
-                    f.write(html)
-                for suffix in (".br", ".gz"):
-                    if os.path.exists(path + suffix):
-                        os.remove(path + suffix)
-        self.server = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(ROOT, "web", "serve.py"), self.dir, "0"],
-            stdout=subprocess.PIPE, text=True)
-        self.url = self.server.stdout.readline().strip()
-        if not self.url.startswith("http://127.0.0.1:"):
-            raise RuntimeError(f"the site server did not start: {self.url!r}")
+                _write(path, html.encode("utf-8"))
+        self.server = serve(self.dir)
+        self.url = self.server.url
 
     def close(self):
-        self.server.terminate()
-        self.server.wait()
-        self.server.stdout.close()
+        stop_server(self.server)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -194,7 +204,6 @@ FRAME_CONTROL = """
 })();
 """
 HOLD_FRAMES = "window.__frames.hold = true;"
-
 
 
 def require(name, package):
@@ -351,6 +360,7 @@ class _WebDriverClassic:
         return self.driver.execute_script(script, *args)
 
     def keys(self, text):
+        from selenium.webdriver.common.action_chains import ActionChains
         ActionChains(self.driver).send_keys(text).perform()
 
     def click(self, selector):
@@ -368,6 +378,7 @@ class _Chromium(_WebDriverClassic):
     scripts before the page's, touch emulation, the console's log)."""
 
     def __init__(self, width, height, webgl):
+        from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         chromium = require("chromium", "chromium")
         chromedriver = require("chromedriver", "chromium-driver")
@@ -434,6 +445,7 @@ class _Chromium(_WebDriverClassic):
 
 # For an engine whose driver reads no console (WebKit's): the console's messages, and errors
 # no script caught, kept in the tab's sessionStorage as "level: text" until read.
+CONSOLE_KEY = "water-harness-console"
 CONSOLE_RECORDER = """
 (() => {
   const key = '%s';
@@ -451,7 +463,7 @@ CONSOLE_RECORDER = """
   addEventListener('error', (e) => keep('error', [e.message]));
   addEventListener('unhandledrejection', (e) => keep('error', [e.reason]));
 })();
-""" % "water-harness-console"
+""" % CONSOLE_KEY
 
 
 class _WebKit(_WebDriverClassic):
@@ -462,6 +474,7 @@ class _WebKit(_WebDriverClassic):
     prints them only for the views it makes itself, not for the driver's)."""
 
     def __init__(self, width, height, webgl):
+        from selenium import webdriver
         from selenium.webdriver.webkitgtk.options import Options
         driver = require("WebKitWebDriver", "webkit2gtk-driver")
         minibrowser = require(MINIBROWSER, "webkit2gtk-driver (libwebkit2gtk-4.1-0)")
@@ -525,7 +538,7 @@ class _WebKit(_WebDriverClassic):
             raise RuntimeError("WebKitGTK cannot pretend to have a touch screen under Xvfb")
 
     def console(self):
-        return self.js("const key = 'water-harness-console';"
+        return self.js(f"const key = '{CONSOLE_KEY}';"
                        "if (!/^https?:/.test(location.protocol)) return [];"
                        "const kept = JSON.parse(sessionStorage.getItem(key) || '[]');"
                        "sessionStorage.removeItem(key);"
@@ -887,11 +900,19 @@ def is_red(p):
     return p[0] >= 250 and p[1] <= 5 and p[2] <= 5
 
 
-def frame_rate_number_box():
-    """Where the frame rate's number stands (window rows from the top): right of
-    "Frame rate: " on the text's rows."""
-    x = 10 + text_width("helvetica_18", "Frame rate: ")
-    return (x, 479 - 10 - 15, 640, 480)
+def frame_rate_text_x(width=640):
+    """The column where the frame rate's number starts in a window width wide: right of
+    "Frame rate: ", which the overlay starts at x 10 of its 640 wide space."""
+    return int(10 * width / 640 + text_width("helvetica_18", "Frame rate: "))
+
+
+def frame_rate_number_box(width=640, height=480, scale=1):
+    """Where the frame rate's number stands (rows from the top) in a window of width x height,
+    in pixels of scale (device pixels per window pixel), a pixel's margin before it: the
+    overlay's 640 x 480 space is stretched over the window, its glyphs keep their size."""
+    top = height - 10 * height / 480 - 20
+    return (int(frame_rate_text_x(width) * scale) - scale, int(top * scale), width * scale,
+            height * scale)
 
 
 # A page frame and the desktop's frame of the same moment may differ in this share of their
@@ -930,6 +951,16 @@ def compare(a, b, exclude=()):
     one_red = ImageChops.logical_xor(_mask(a, red), _mask(b, red))
     differ, counted = _count(far, exclude)
     return differ / counted, _count(one_red, exclude)[0]
+
+
+def assert_same_frame(test, a, b, what, box=None):
+    """The test's check that two frames of the same moment are the same within TOLERANCE and
+    with the same overlay text, outside the frame rate's number (box, default a 640 x 480
+    window's); prints the share that differs."""
+    differ, red = compare(a, b, [box or frame_rate_number_box()])
+    print(f"  {what}: {differ:.3%} of the pixels differ by more than 4", file=sys.stderr)
+    test.assertLessEqual(differ, TOLERANCE, f"{what}: {differ:.2%} of the pixels differ")
+    test.assertEqual(red, 0, f"{what}: {red} pixels of the overlay's text differ")
 
 
 def change_centre(before, after, at_least=200):
@@ -979,7 +1010,7 @@ def read_text(frame, font, x, baseline, chars, end=640):
 def read_frame_rate(frame):
     """The number the frame-rate text shows, read glyph by glyph in Helvetica 18 from its
     baseline (window row 469) after "Frame rate: "; None if it is not there."""
-    text = read_text(frame, "helvetica_18", frame_rate_number_box()[0], 469, "0123456789.inf-", 400)
+    text = read_text(frame, "helvetica_18", frame_rate_text_x(), 469, "0123456789.inf-", 400)
     try:
         return float(text)
     except ValueError:

@@ -99,12 +99,6 @@ def local_file(name, data):
 class SideBySide(unittest.TestCase):
     """The page and the desktop program on the same texture, frame for frame."""
 
-    def assertSameFrame(self, page_frame, desktop_frame, what):
-        differ, red = support.compare(page_frame, desktop_frame, [support.frame_rate_number_box()])
-        print(f"  {what}: {differ:.3%} of the pixels differ by more than 4", file=sys.stderr)
-        self.assertLessEqual(differ, support.TOLERANCE, f"{what}: {differ:.2%} of the pixels differ")
-        self.assertEqual(red, 0, f"{what}: {red} pixels of the overlay's text differ")
-
     def test_first_frame_and_keys_as_on_the_desktop(self):
         browser.open(page())
         self.assertTrue(browser.wait_running(), browser.log())
@@ -116,7 +110,7 @@ class SideBySide(unittest.TestCase):
         self.assertTrue(run.wait_window())
         time.sleep(1.0)
         previous = run.frame()
-        self.assertSameFrame(browser.frame(), previous, "first frame")
+        support.assert_same_frame(self, browser.frame(), previous, "first frame")
         # Letters act alike in either case: F with Shift held.
         for key in "tFh":
             browser.keys(key)
@@ -125,7 +119,7 @@ class SideBySide(unittest.TestCase):
             page_frame, desktop_frame = browser.frame(), run.frame()
             differ, _ = support.compare(desktop_frame, previous)
             self.assertGreater(differ, 0.05, f"{key} changes the desktop's frame")
-            self.assertSameFrame(page_frame, desktop_frame, f"after {key}")
+            support.assert_same_frame(self, page_frame, desktop_frame, f"after {key}")
             previous = desktop_frame
         last = browser.frame()
         browser.keys(KEYS["Escape"])
@@ -151,7 +145,7 @@ class SideBySide(unittest.TestCase):
                     self.assertTrue(run.wait_window())
                     run.key("h")
                     time.sleep(1.0)
-                    self.assertSameFrame(browser.frame(), run.frame(), name)
+                    support.assert_same_frame(self, browser.frame(), run.frame(), name)
                     run.key("Escape")
                     self.assertEqual(run.wait(), (0, [BANNER]))
 

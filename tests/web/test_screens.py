@@ -55,14 +55,6 @@ def tearDownModule():
             part.close()
 
 
-def frame_rate_box(width, height, scale=1):
-    """Where the frame rate's number stands in a window of width x height (the overlay's 640 x
-    480 space stretched over it, the glyphs at their own size), in pixels of scale."""
-    x = 10 * width / 640 + support.text_width("helvetica_18", "Frame rate: ")
-    top = height - 10 * height / 480 - 20
-    return (int(x * scale) - scale, int(top * scale), width * scale, height * scale)
-
-
 # Records every key a button hands to the program, and whether the program's GLUT took it.
 KEY_SPY = """
 (() => {
@@ -139,12 +131,6 @@ class Screens(unittest.TestCase):
         time.sleep(0.5)
         return browser.frame()
 
-    def assertSame(self, a, b, box, what):
-        differ, red = support.compare(a, b, [box])
-        print(f"  {what}: {differ:.3%} of the pixels differ by more than 4", file=sys.stderr)
-        self.assertLessEqual(differ, support.TOLERANCE, f"{what}: {differ:.2%} of the pixels differ")
-        self.assertEqual(red, 0, f"{what}: {red} pixels of the overlay's text differ")
-
     def test_every_screen(self):
         phone = support.Browser(test_page.ARGS.engine, SCREENS[0][1], SCREENS[0][2], scale=1, touch=True)
         self.addCleanup(phone.close)
@@ -160,8 +146,9 @@ class Screens(unittest.TestCase):
                 # at that window size.
                 at_one = self.page_frame(phone)
                 self.assertEqual(at_one.size, (w, h))
-                self.assertSame(at_one, self.desktop_frame(w, h), frame_rate_box(w, h),
-                                f"{name}: the page at ratio 1 against the desktop at {w} x {h}")
+                support.assert_same_frame(self, at_one, self.desktop_frame(w, h),
+                                          f"{name}: the page at ratio 1 against the desktop at {w} x {h}",
+                                          support.frame_rate_number_box(w, h))
                 if scale != 1:
                     # Sharp at the device's ratio: the same picture at that many times the
                     # pixels, the overlay's texts and panel where and as large as at ratio 1.
@@ -178,7 +165,7 @@ class Screens(unittest.TestCase):
                     phone.keys("t")
                     at_scale = self.page_frame(phone)
                     self.assertEqual(at_scale.size, (w * scale, h * scale))
-                    differ, red = support.compare(at_scale.reduce(scale), flat_one, [frame_rate_box(w, h)])
+                    differ, red = support.compare(at_scale.reduce(scale), flat_one, [support.frame_rate_number_box(w, h)])
                     print(f"  {name}: ratio {scale} scaled down against ratio 1: {differ:.3%} of the "
                           f"pixels differ by more than 4", file=sys.stderr)
                     # Only pixels that edges cross part way differ: the pond's sides and the
@@ -257,11 +244,7 @@ class Pictures(unittest.TestCase):
                 with contextlib.closing(desktop.run(name + ".rgb", site.dir)) as run:
                     self.assertTrue(run.wait_window())
                     time.sleep(1.0)
-                    differ, red = support.compare(self.browser.frame(), run.frame(),
-                                                  [support.frame_rate_number_box()])
-                    print(f"  {name}: {differ:.3%} of the pixels differ by more than 4", file=sys.stderr)
-                    self.assertLessEqual(differ, support.TOLERANCE)
-                    self.assertEqual(red, 0)
+                    support.assert_same_frame(self, self.browser.frame(), run.frame(), name)
                     run.key("Escape")
                     self.assertEqual(run.wait(), (0, [BANNER]))
 
@@ -309,12 +292,9 @@ class Site(unittest.TestCase):
     def test_files_are_sent_compressed_where_the_browser_takes_it(self):
         # The built site as it is (the harness's copy has its pages changed for the engines).
         built = os.path.join(test_page.ARGS.web_build, "site")
-        server = subprocess.Popen(["/usr/bin/python3", os.path.join(support.ROOT, "web", "serve.py"),
-                                   built, "0"], stdout=subprocess.PIPE, text=True)
-        self.addCleanup(server.stdout.close)
-        self.addCleanup(server.wait)
-        self.addCleanup(server.terminate)
-        self.url = server.stdout.readline().strip()
+        server = support.serve(built)
+        self.addCleanup(support.stop_server, server)
+        self.url = server.url
         brotli = lambda data: subprocess.run(["brotli", "-d", "-c"], input=data, capture_output=True,
                                              check=True).stdout
         for name in ("index.html", "page.js", "water.js", "water.wasm", "pool.rgb"):

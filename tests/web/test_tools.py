@@ -9,8 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-SERVE = os.path.join(ROOT, "web", "serve.py")
+from tests.web.harness import ROOT, SERVE, serve, stop_server
+
 USAGE = "usage: scripts/web [build] [--port N]"
 
 
@@ -23,20 +23,10 @@ def site_folder(test):
     return site
 
 
-def start_server(test, site, port=0):
-    """serve.py on the site; returns the process once it has printed its address."""
-    server = subprocess.Popen(["/usr/bin/python3", SERVE, site, str(port)], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True)
-
-    def stop():
-        if server.poll() is None:
-            server.kill()
-        server.communicate()
-
-    test.addCleanup(stop)
-    server.url = server.stdout.readline().strip()
-    test.assertTrue(server.url.startswith("http://127.0.0.1:"),
-                    f"serve.py printed {server.url!r}; {server.stderr.read() if server.poll() is not None else ''}")
+def start_server(test, site):
+    """serve.py on the site, ended at the test's end."""
+    server = serve(site)
+    test.addCleanup(stop_server, server)
     return server
 
 
