@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <functional>
 #include <cstdio>
 #include <cstring>
@@ -135,19 +136,20 @@ void water_warn_once(const char *text)
 
 namespace {
 
-// A value the layer does not take, once: format has one %04X for it.
-void warn_value(const char *format, GLenum value)
+// A limit the layer meets, said once, in printf's terms.
+__attribute__((format(printf, 1, 2))) void warn(const char *format, ...)
 {
     char text[160];
-    snprintf(text, sizeof text, format, value);
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
     water_warn_once(text);
 }
 
 void unsupported(const char *call, GLenum value)
 {
-    char text[160];
-    snprintf(text, sizeof text, "%s(0x%04X) is not supported; ignored", call, value);
-    water_warn_once(text);
+    warn("%s(0x%04X) is not supported; ignored", call, value);
 }
 
 // The surface program: the fixed-function pipeline of GL 1.1 as the demo uses it.
@@ -325,7 +327,7 @@ void set_surface_uniforms()
                                   gl.projection.entries[gl.projection.top].m);
     emscripten_glUniform1i(surface.texture, gl.texture ? 1 : 0);
     if (gl.fog && gl.fog_mode != GL_LINEAR)
-        warn_value("fog mode 0x%04X is not supported (GL_LINEAR only); drawn without fog",
+        warn("fog mode 0x%04X is not supported (GL_LINEAR only); drawn without fog",
                    static_cast<GLenum>(gl.fog_mode));
     emscripten_glUniform1i(surface.fog_on, gl.fog && gl.fog_mode == GL_LINEAR ? 1 : 0);
     const float fog[2] = {gl.fog_start, gl.fog_end};
@@ -579,7 +581,6 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
                           static_cast<GLsizei>(std::lround(height * sy)));
 }
 
-
 void glMatrixMode(GLenum mode)
 {
     if (mode == GL_MODELVIEW) gl.matrices = &gl.modelview;
@@ -673,7 +674,7 @@ void glBegin(GLenum mode)
     if (mode > GL_TRIANGLE_FAN) return unsupported("glBegin", mode);
     // WebGL 1 always interpolates; the program draws its strips smooth.
     if (gl.shade == GL_FLAT && mode != GL_POINTS)
-        warn_value("flat shading of glBegin(0x%04X) is not supported; drawn smooth", mode);
+        warn("flat shading of glBegin(0x%04X) is not supported; drawn smooth", mode);
     gl.inside = true;
     gl.mode = mode;
     // A smooth strip that follows a strip of even length joins it through two repeated
