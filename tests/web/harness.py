@@ -37,7 +37,7 @@ def _c_string(path, name):
 
 BANNER = _c_string("src/app/app.h", "kBannerLine").rstrip("\n")
 WINDOW_TITLE = _c_string("src/app/app.h", "kWindowTitle")
-SKY = (102, 76, 204)  # the clear and fog colour (0.4, 0.3, 0.8); 0.3 rounds either way
+SKY = (102, 76, 204)  # the clear and fog colour (0.4, 0.3, 0.8), as tests/support/frames.h has it
 
 
 def is_sky(p):
