@@ -17,7 +17,10 @@ import sys
 import time
 
 from bench.run import Table, ms
-from tests.web import harness as support
+from harness.browser import Browser
+from harness.project import BANNER
+from harness.site import Site
+from harness.wait import wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -70,7 +73,7 @@ def weight(browser, url):
 
 def first_frame(browser, url, ready):
     browser.open(url)
-    shown = support.wait_until(lambda: browser.js("return window.__bench.firstShown"), 30)
+    shown = wait_until(lambda: browser.js("return window.__bench.firstShown"), 30)
     if shown is None or not ready():
         sys.exit(f"web_bench: {url} showed no frame")
     return shown / 1000
@@ -91,7 +94,7 @@ def slow_link(browser, url):
     browser.emulate_network(LINK_BITS, LINK_LATENCY)
     try:
         browser.open(url)
-        shown = support.wait_until(lambda: browser.js("return window.__bench.firstShown"), 60)
+        shown = wait_until(lambda: browser.js("return window.__bench.firstShown"), 60)
         if shown is None or not browser.wait_running():
             sys.exit(f"web_bench: {url} showed no frame on the slow link: {browser.log()}")
         entries = browser.js("""
@@ -120,7 +123,7 @@ def frame_cost(browser, url, keys, frames):
         browser.keys(*keys)
     time.sleep(1.0)  # warm-up: shaders compiled, the circular focus under way
     browser.js("window.__bench.times = []; window.__bench.timing = true;")
-    support.wait_until(lambda: browser.js("return window.__bench.times.length") >= frames, 120)
+    wait_until(lambda: browser.js("return window.__bench.times.length") >= frames, 120)
     times = browser.js("window.__bench.timing = false; return window.__bench.times")
     return statistics.median(times[:frames]) / 1000
 
@@ -135,9 +138,9 @@ def main():
 
     pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
              for name in ("blank.html", "floor.html", "floor.js", "work.html")}
-    site = support.Site(args.site, pages, preload_hook=False)  # Chromium needs none
-    before = support.Site(args.before, {}, preload_hook=False) if args.before else None
-    browser = support.Browser()
+    site = Site(args.site, pages, preload_hook=False)  # Chromium needs none
+    before = Site(args.before, {}, preload_hook=False) if args.before else None
+    browser = Browser()
     browser.add_script(PROBE)
     table = Table()
     version = browser.version()
@@ -168,7 +171,7 @@ def main():
 
         firsts = {"page": [], "blank": []}
         for _ in range(args.runs):
-            firsts["page"].append(first_frame(browser, water, lambda: browser.log()[:1] == [support.BANNER]))
+            firsts["page"].append(first_frame(browser, water, lambda: browser.log()[:1] == [BANNER]))
             firsts["blank"].append(first_frame(browser, blank, lambda: True))
         med = {k: statistics.median(v) for k, v in firsts.items()}
         table.add("8. page: load to first frame", ms(med["page"]),

@@ -7,7 +7,8 @@ Chromium's mobile emulation) as it shows.
 import sys
 import time
 
-from tests.web import harness as support
+from harness.browser import Browser
+from harness.site import Site
 
 
 def stir(browser):
@@ -20,7 +21,7 @@ def stir(browser):
 
 
 def desktop(site, out):
-    browser = support.Browser()
+    browser = Browser()
     try:
         browser.set_window_size(700, 900)
         browser.open(site.url + "index.html")
@@ -35,7 +36,7 @@ def desktop(site, out):
 
 
 def phone(site, out):
-    browser = support.Browser("chromium", 390, 844, scale=2, touch=True)
+    browser = Browser("chromium", 390, 844, scale=2, touch=True)
     try:
         browser.open(site.url + "index.html")
         stir(browser)
@@ -47,7 +48,7 @@ def phone(site, out):
 def main():
     if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    site = support.Site(sys.argv[1], {})
+    site = Site(sys.argv[1], {})
     try:
         desktop(site, sys.argv[2])
         if len(sys.argv) == 4:

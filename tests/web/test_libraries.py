@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
-from tests.web.harness import start_xvfb, stop_xvfb
+from harness.desktop import start_xvfb, stop_xvfb
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DRIVER = os.path.join(ROOT, "tests", "web", "mipmap_levels.cpp")

@@ -8,8 +8,7 @@ glyphs.
     python3 -m tests.web.test_page --engine chromium --web-build build-web \\
         --desktop build-ci/src/water --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
 (from the repository's root). Frames are compared outside the frame rate's number, which
-differs from run to run, within the harness's TOLERANCE."""
-import argparse
+differs from run to run, within harness.frames' TOLERANCE."""
 import contextlib
 import os
 import subprocess
@@ -18,26 +17,34 @@ import tempfile
 import time
 import unittest
 
-from tests.web import harness as support
-from tests.web.harness import BANNER, KEYS
+from harness import args as harness_args
+from harness import frames, sgi
+from harness.browser import KEYS, Browser
+from harness.desktop import Desktop
+from harness.engines import needs
+from harness.glyphs import HELP_LINES, Glyphs
+from harness.project import BANNER, LAYER_WARNING
+from harness.site import Site
+from harness.wait import wait_until
 
 ARGS = None
-site = browser = desktop = None
+site = browser = desktop = glyphs = None
 
 
 def setUpModule():
-    global site, browser, desktop
-    files = dict(support.bad_files())
-    files["checker.rgb"] = support.sgi_verbatim(64, 64, support.checker)
-    files["odd.rgb"] = support.sgi_verbatim(100, 75, support.checker)
-    files["grey.bw"] = support.sgi_grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
+    global site, browser, desktop, glyphs
+    glyphs = Glyphs(ARGS.web_build)
+    files = dict(sgi.bad_files())
+    files["checker.rgb"] = sgi.verbatim(64, 64, sgi.checker)
+    files["odd.rgb"] = sgi.verbatim(100, 75, sgi.checker)
+    files["grey.bw"] = sgi.grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
     # 27000 x 27000, two channels: a pixel block of 1.46 GB, more than the page's 1 GiB.
-    files["sub/oom.rgb"] = support.sgi_rle_shared(27000, 27000, 2)
+    files["sub/oom.rgb"] = sgi.rle_shared(27000, 27000, 2)
     # A part that fails to start takes down those started before it.
     try:
-        site = support.Site(os.path.join(ARGS.web_build, "site"), files)
-        browser = support.Browser(ARGS.engine)
-        desktop = support.Desktop(ARGS.desktop)
+        site = Site(os.path.join(ARGS.web_build, "site"), files)
+        browser = Browser(ARGS.engine)
+        desktop = Desktop(ARGS.desktop)
     except BaseException:
         tearDownModule()
         raise
@@ -52,6 +59,10 @@ def tearDownModule():
 def page(query=""):
     # The desktop's window size, whatever the browser's window.
     return site.url + "index.html?geometry=640x480" + ("&" + query[1:] if query else "")
+
+
+# How the key buttons show: "none" where there is a keyboard.
+KEYS_SHOWN = "return getComputedStyle(document.getElementById('keys')).display"
 
 
 def texture():
@@ -110,16 +121,16 @@ class SideBySide(unittest.TestCase):
         self.assertTrue(run.wait_window())
         time.sleep(1.0)
         previous = run.frame()
-        support.assert_same_frame(self, browser.frame(), previous, "first frame")
+        frames.assert_same_frame(self, browser.frame(), previous, "first frame", glyphs.frame_rate_box())
         # Letters act alike in either case: F with Shift held.
         for key in "tFh":
             browser.keys(key)
             run.key(key)
             time.sleep(0.6)
             page_frame, desktop_frame = browser.frame(), run.frame()
-            differ, _ = support.compare(desktop_frame, previous)
+            differ, _ = frames.compare(desktop_frame, previous)
             self.assertGreater(differ, 0.05, f"{key} changes the desktop's frame")
-            support.assert_same_frame(self, page_frame, desktop_frame, f"after {key}")
+            frames.assert_same_frame(self, page_frame, desktop_frame, f"after {key}", glyphs.frame_rate_box())
             previous = desktop_frame
         last = browser.frame()
         browser.keys(KEYS["Escape"])
@@ -145,12 +156,12 @@ class SideBySide(unittest.TestCase):
                     self.assertTrue(run.wait_window())
                     run.key("h")
                     time.sleep(1.0)
-                    support.assert_same_frame(self, browser.frame(), run.frame(), name)
+                    frames.assert_same_frame(self, browser.frame(), run.frame(), name, glyphs.frame_rate_box())
                     run.key("Escape")
                     self.assertEqual(run.wait(), (0, [BANNER]))
 
     def test_bad_textures_give_the_desktop_line_and_255(self):
-        for name in support.bad_files():
+        for name in sgi.bad_files():
             with self.subTest(name):
                 status, lines = desktop.run(name, site.dir, self).wait()
                 self.assertEqual(status, 255)
@@ -166,7 +177,7 @@ class SideBySide(unittest.TestCase):
                 time.sleep(0.2)
                 assertLooksEnded(self, None, browser.frame(), name)
         # After a bad texture the page starts again on a good one.
-        browser.choose_file(local_file("checker.rgb", support.sgi_verbatim(64, 64, support.checker)))
+        browser.choose_file(local_file("checker.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
         self.assertEqual(browser.log(), [BANNER])
         self.assertEqual(texture(), "checker.rgb")
@@ -180,9 +191,9 @@ class SideBySide(unittest.TestCase):
         run = desktop.run("pool.rgb", site.dir, self)
         self.assertTrue(run.wait_window())
         time.sleep(0.5)
-        promised = [text for _, _, text in support.HELP_LINES]
-        self.assertEqual(support.read_help(browser.frame()), promised, "the page's help")
-        self.assertEqual(support.read_help(run.frame()), promised, "the desktop's help")
+        promised = [text for _, _, text in HELP_LINES]
+        self.assertEqual(glyphs.read_help(browser.frame()), promised, "the page's help")
+        self.assertEqual(glyphs.read_help(run.frame()), promised, "the desktop's help")
         run.key("Escape")
         self.assertEqual(run.wait(), (0, [BANNER]))
 
@@ -201,7 +212,7 @@ class SideBySide(unittest.TestCase):
         time.sleep(0.1)
         desktop_frame = run.frame()
         desktop_time = time.monotonic() - start
-        desktop_centre = support.change_centre(flat, desktop_frame)
+        desktop_centre = frames.change_centre(flat, desktop_frame, glyphs.frame_rate_box())
         run.key("Escape")
         self.assertEqual(run.wait(), (0, [BANNER]))
         browser.open(page(), hold_frames=True)
@@ -212,16 +223,16 @@ class SideBySide(unittest.TestCase):
         browser.keys(*[KEYS[k] for k in arrows])
         # Two idle steps at a time, as many as the desktop can have made since the keys (its
         # frame rate over the time from the keys to its frame), and a margin.
-        rate = support.read_frame_rate(desktop_frame) or 500
+        rate = glyphs.read_frame_rate(desktop_frame) or 500
         steps = int(rate * desktop_time * 1.5) + 10
         best = None
         for _ in range(min(steps, 300) // 2):
             browser.js("return window.__frames.step(2)")
             frame = browser.frame()
-            differ, _ = support.compare(frame, desktop_frame, [support.frame_rate_number_box()])
+            differ, _ = frames.compare(frame, desktop_frame, [glyphs.frame_rate_box()])
             if best is None or differ < best[0]:
                 best = (differ, frame)
-        page_centre = support.change_centre(flat, best[1])
+        page_centre = frames.change_centre(flat, best[1], glyphs.frame_rate_box())
         self.assertIsNotNone(desktop_centre, "the drops show on the desktop")
         self.assertIsNotNone(page_centre, f"the page's frame nearest the desktop's shows no drops "
                                           f"(the desktop's centre: {desktop_centre})")
@@ -263,7 +274,7 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.wait_running())
         browser.keys("h")
         # A texture of red and green squares, chosen: the surface shows red and green.
-        browser.choose_file(local_file("squares.rgb", support.sgi_verbatim(64, 64, support.checker)))
+        browser.choose_file(local_file("squares.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
         time.sleep(0.3)
         frame = browser.frame().crop((200, 350, 440, 470))
@@ -274,7 +285,7 @@ class Page(unittest.TestCase):
         self.assertGreater(greens, 1000)
         self.assertEqual(texture(), "squares.rgb")
         # A file dropped on the page runs under its own name: a truncated one says so.
-        data = support.sgi_verbatim(64, 64, support.checker)[:600]
+        data = sgi.verbatim(64, 64, sgi.checker)[:600]
         browser.drop_file("dropped.rgb", data)
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]))
         self.assertEqual(browser.log()[1][:len("dropped.rgb: truncated SGI image")],
@@ -291,28 +302,28 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.log()[1].startswith("named.rgb: truncated"), browser.log())
         self.assertEqual(texture(), "named.rgb")
 
-    def test_touch_buttons_send_the_keys(self):
-        shown = "return getComputedStyle(document.getElementById('keys')).display"
+    def test_key_buttons_send_the_keys(self):
+        # Pressed by a script, as a tap presses them: in every engine, shown or not.
         browser.open(page())
         self.assertTrue(browser.wait_running())
-        self.assertEqual(browser.js(shown), "none", "no buttons where there is a keyboard")
-        # Where the engine can pretend to be a touch screen the buttons show (WebKitGTK under
-        # Xvfb cannot: there its buttons are pressed hidden).
-        if browser.can_touch:
-            browser.set_touch(True)
-            self.addCleanup(browser.set_touch, False)
-            browser.open(page())
-            self.assertTrue(browser.wait_running())
-            self.assertEqual(browser.js(shown), "flex", "a row of buttons on a touch screen")
+        self.assertEqual(browser.js(KEYS_SHOWN), "none", "no buttons where there is a keyboard")
         time.sleep(0.3)
         before = browser.frame()
         browser.js("document.querySelector('#keys button[data-key=\"h\"]').click()")
         time.sleep(0.3)
-        differ, _ = support.compare(before, browser.frame())
+        differ, _ = frames.compare(before, browser.frame())
         self.assertGreater(differ, 0.3, "the h button hides the help panel")
         browser.js("document.querySelector('#keys button[data-key=\"Escape\"]').click()")
         self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER, "exit status 0"]),
                         browser.log())
+
+    @needs("touch")
+    def test_key_buttons_show_on_a_touch_screen(self):
+        browser.set_touch(True)
+        self.addCleanup(browser.set_touch, False)
+        browser.open(page())
+        self.assertTrue(browser.wait_running())
+        self.assertEqual(browser.js(KEYS_SHOWN), "flex", "a row of buttons on a touch screen")
 
     def test_space_goes_full_screen_and_back(self):
         browser.open(page())
@@ -324,21 +335,21 @@ class Page(unittest.TestCase):
                     "canvas.", "document.getElementById('canvas').")
         browser.keys(" ")
         # The canvas has the screen, then its buffer takes the screen's size.
-        full = support.wait_until(
+        full = wait_until(
             lambda: (lambda s: s[0] == "canvas" and s[1:3] == s[3:5] and s)(browser.js(state)))
         self.assertTrue(full, f"after Space: {browser.js(state)}")
         time.sleep(0.3)
         frame = browser.frame()
         # Reshaped: the view fills the screen, and the credit line stands at its top.
-        self.assertTrue(support.is_sky(frame.getpixel((full[1] // 2, 5))))
+        self.assertTrue(frames.is_sky(frame.getpixel((full[1] // 2, 5))))
         top = frame.crop((0, 0, 300, 40)).getdata()
-        self.assertGreater(sum(1 for p in top if support.is_red(p)), 20,
+        self.assertGreater(sum(1 for p in top if frames.is_red(p)), 20,
                            "the frame is drawn again over the whole new size")
         browser.keys(" ")
-        self.assertTrue(support.wait_until(lambda: browser.js(state)[:3] == [None, 640, 480]))
+        self.assertTrue(wait_until(lambda: browser.js(state)[:3] == [None, 640, 480]))
         time.sleep(0.3)
-        differ, red = support.compare(windowed, browser.frame(), [support.frame_rate_number_box()])
-        self.assertLess(differ, support.TOLERANCE)
+        differ, red = frames.compare(windowed, browser.frame(), [glyphs.frame_rate_box()])
+        self.assertLess(differ, frames.TOLERANCE)
         self.assertEqual(red, 0)
 
     def test_first_random_drop_shows(self):
@@ -352,7 +363,7 @@ class Page(unittest.TestCase):
         flat = browser.frame()
         browser.keys("a")
         browser.js("return window.__frames.step(1)")
-        self.assertIsNotNone(support.change_centre(flat, browser.frame(), at_least=20),
+        self.assertIsNotNone(frames.change_centre(flat, browser.frame(), glyphs.frame_rate_box(), at_least=20),
                              "the first drop has a height")
 
     def test_arrow_drops_make_ripples(self):
@@ -366,8 +377,8 @@ class Page(unittest.TestCase):
         rippled = browser.frame()
         time.sleep(0.3)
         later = browser.frame()
-        self.assertGreater(support.compare(flat, rippled)[0], 0.05)
-        self.assertGreater(support.compare(rippled, later)[0], 0.02, "the ripples move on")
+        self.assertGreater(frames.compare(flat, rippled)[0], 0.05)
+        self.assertGreater(frames.compare(rippled, later)[0], 0.02, "the ripples move on")
 
     def test_one_idle_step_per_animation_frame(self):
         # Frames held: nothing advances however long the page waits. Forty presses of i
@@ -384,13 +395,13 @@ class Page(unittest.TestCase):
         pixels = frame.load()
 
         def left_edge(y):
-            return next(x for x in range(640) if not support.is_sky(pixels[x, y]))
+            return next(x for x in range(640) if not frames.is_sky(pixels[x, y]))
 
         def right_edge(y):
-            return next(x for x in range(639, -1, -1) if not support.is_sky(pixels[x, y]))
+            return next(x for x in range(639, -1, -1) if not frames.is_sky(pixels[x, y]))
 
-        self.assertTrue(support.is_sky(pixels[320, 5]), "sky above the pond")
-        self.assertTrue(support.is_sky(pixels[320, 474]), "sky below the pond: seen from above")
+        self.assertTrue(frames.is_sky(pixels[320, 5]), "sky above the pond")
+        self.assertTrue(frames.is_sky(pixels[320, 474]), "sky below the pond: seen from above")
         for y in (100, 240, 380):
             self.assertLessEqual(abs(left_edge(y) - left_edge(240)), 1, f"left side at row {y}")
             self.assertLessEqual(abs(right_edge(y) - right_edge(240)), 1, f"right side at row {y}")
@@ -402,10 +413,10 @@ class Page(unittest.TestCase):
         # At least 2.5 s and 100 frames: the text has counted 50 frames of the span since
         # (an engine that draws slowly under load takes longer than 2.5 s for them).
         time.sleep(2.5)
-        end = support.wait_until(lambda: (lambda now: now[0] - start[0] >= 100 and now)(
+        end = wait_until(lambda: (lambda now: now[0] - start[0] >= 100 and now)(
             browser.js("return [window.__frames.count, performance.now()]")), 30)
         self.assertTrue(end, "100 animation frames in 32.5 s")
-        shown = support.read_frame_rate(browser.frame())
+        shown = glyphs.read_frame_rate(browser.frame())
         real = (end[0] - start[0]) / (end[1] - start[1]) * 1000
         self.assertIsNotNone(shown, "the frame-rate text reads as a number")
         # The text counts the last 50 frames, the test 2.5 s of them: a margin for the load.
@@ -417,16 +428,15 @@ class WebGLMissing(unittest.TestCase):
     whose GLUT cannot make its window: one line that names what is missing, status 255."""
 
     def test_no_webgl_says_so_and_ends_with_255(self):
-        off = support.Browser(ARGS.engine, webgl=False)
+        off = Browser(ARGS.engine, webgl=False)
         self.addCleanup(off.close)
         off.open(page())
         self.assertTrue(off.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), off.log())
         lines = off.log()
         self.assertEqual(len(lines), 3, lines)
         self.assertEqual([lines[0], lines[2]], [BANNER, "exit status 255"])
-        self.assertIn(lines[1], [
-            "water: GLUT: this browser has no WebGL, which the demo needs for its window",
-            "water: GLUT: the browser refused this page a WebGL context (WebGL switched off or blocked?)"])
+        # The engine's switch takes WebGL away (WebKit's) or refuses the context (the others').
+        self.assertEqual(lines[1], off.engine.webgl_off)
         self.assertFalse(off.js("return document.getElementById('again').hidden"))
         self.assertTrue(off.js("return !document.getElementById('ended').hidden"))
         # Start again says the same again.
@@ -463,7 +473,7 @@ class Console(unittest.TestCase):
         self.assertTrue(browser.wait_running(), browser.log())
         # The console is read at all: a line of the test's own shows.
         browser.js("console.warn('the console is read')")
-        self.assertTrue(support.wait_until(lambda: [m for m in read() if "the console is read" in m], 5))
+        self.assertTrue(wait_until(lambda: [m for m in read() if "the console is read" in m], 5))
         for key in ["a", "i", "k", "j", "l", "t", "f", "h", "m", "H", "M", "T", "F", "A",
                     KEYS["Left"], KEYS["Up"], KEYS["Right"], KEYS["Down"]]:
             browser.keys(key)
@@ -479,16 +489,16 @@ class Console(unittest.TestCase):
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
         browser.click("#again")
         self.assertTrue(browser.wait_log(lambda lines: len(lines) == 3), browser.log())
-        browser.choose_file(local_file("checker.rgb", support.sgi_verbatim(64, 64, support.checker)))
+        browser.choose_file(local_file("checker.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
         browser.keys("t", "h")
         time.sleep(0.3)
         read()
         print(f"  {len(messages)} console messages", file=sys.stderr)
-        self.assertEqual([m for m in messages if support.LAYER_WARNING in m], [])
+        self.assertEqual([m for m in messages if LAYER_WARNING in m], [])
 
 
-class Glyphs(unittest.TestCase):
+class DesktopGlyphs(unittest.TestCase):
     # Four glyphs that the desktop's GLUT took from older versions of X's fonts and that no
     # glyph of the packaged fonts matches. None of them is in the program's texts.
     KNOWN = {("helvetica_10", ord("`")), ("times_roman_24", ord("'")),
@@ -503,23 +513,15 @@ class Glyphs(unittest.TestCase):
             seen[font, int(code)] = (float(advance),
                                      {tuple(int(v) for v in p.split(",")) for p in lit})
         self.assertEqual(len(seen), 3 * 255)
-        mine = support.fonts()
+        mine = glyphs
         differ = {key for key, glyph in seen.items() if mine[key[0]][key[1]] != glyph}
         self.assertEqual(differ, self.KNOWN)
 
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--engine", choices=support.ENGINES, default="chromium")
-    parser.add_argument("--web-build", required=True)
-    parser.add_argument("--desktop", required=True)
-    parser.add_argument("--glyph-dump", required=True)
-    ARGS, rest = parser.parse_known_args()
-    for name in ("web_build", "desktop", "glyph_dump"):
-        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
-    os.environ["WATER_WEB_BUILD"] = ARGS.web_build
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS, rest = harness_args.parse(__doc__)
+    harness_args.run(ARGS, rest)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ site served compressed: in headless Chromium (its mobile emulation for the phone
 desktop program in Xvfb at the same window size.
     python3 -m tests.web.test_screens --engine chromium --web-build build-web \\
         --desktop build-ci/src/water --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
-(from the repository's root; the arguments are tests.web.test_page's)."""
+(from the repository's root; the arguments are the harness's, harness.args)."""
 import contextlib
 import gzip
 import io
@@ -17,11 +17,18 @@ import urllib.request
 
 from PIL import Image
 
-from tests.web import harness as support
-from tests.web import test_page
-from tests.web.harness import BANNER
+from harness import args as harness_args
+from harness import frames
+from harness.browser import Browser
+from harness.desktop import Desktop
+from harness.engines import needs
+from harness.glyphs import Glyphs
+from harness.project import BANNER
+from harness.site import Site, serve, stop_server
+from harness.wait import wait_until
 
-site = desktop = None
+ARGS = None
+site = desktop = glyphs = None
 
 # The screens: name, CSS width and height, device pixels per CSS pixel, touch. Each screen
 # at ratio 1 follows the one before on the same open page (turned, or another size), so that
@@ -37,16 +44,17 @@ SCREENS = [
 
 
 # The share of pixels a frame drawn at a ratio of 2 or 3 and scaled down by it may differ in
-# from the frame at ratio 1, by more than 4 levels: those that an edge crosses (measured:
+# from the frame at ratio 1, by more than frames.LEVELS: those that an edge crosses (measured:
 # 0.1 to 1.1 %).
 EDGES = 0.02
 
 
 def setUpModule():
-    global site, desktop
-    site = support.Site(os.path.join(test_page.ARGS.web_build, "site"), {})
+    global site, desktop, glyphs
+    glyphs = Glyphs(ARGS.web_build)
+    site = Site(os.path.join(ARGS.web_build, "site"), {})
     # Room for the desktop's window at the size of the widest canvas.
-    desktop = support.Desktop(test_page.ARGS.desktop, screen="1600x1200")
+    desktop = Desktop(ARGS.desktop, screen="1600x1200")
 
 
 def tearDownModule():
@@ -131,8 +139,9 @@ class Screens(unittest.TestCase):
         time.sleep(0.5)
         return browser.frame()
 
+    @needs("mobile", "touch")
     def test_every_screen(self):
-        phone = support.Browser(test_page.ARGS.engine, SCREENS[0][1], SCREENS[0][2], scale=1, touch=True)
+        phone = Browser(ARGS.engine, SCREENS[0][1], SCREENS[0][2], scale=1, touch=True)
         self.addCleanup(phone.close)
         phone.add_script(KEY_SPY)
         phone.open(site.url + "index.html")
@@ -146,9 +155,9 @@ class Screens(unittest.TestCase):
                 # at that window size.
                 at_one = self.page_frame(phone)
                 self.assertEqual(at_one.size, (w, h))
-                support.assert_same_frame(self, at_one, self.desktop_frame(w, h),
-                                          f"{name}: the page at ratio 1 against the desktop at {w} x {h}",
-                                          support.frame_rate_number_box(w, h))
+                frames.assert_same_frame(self, at_one, self.desktop_frame(w, h),
+                                         f"{name}: the page at ratio 1 against the desktop at {w} x {h}",
+                                         glyphs.frame_rate_box(w, h))
                 if scale != 1:
                     # Sharp at the device's ratio: the same picture at that many times the
                     # pixels, the overlay's texts and panel where and as large as at ratio 1.
@@ -165,9 +174,9 @@ class Screens(unittest.TestCase):
                     phone.keys("t")
                     at_scale = self.page_frame(phone)
                     self.assertEqual(at_scale.size, (w * scale, h * scale))
-                    differ, red = support.compare(at_scale.reduce(scale), flat_one, [support.frame_rate_number_box(w, h)])
+                    differ, red = frames.compare(at_scale.reduce(scale), flat_one, [glyphs.frame_rate_box(w, h)])
                     print(f"  {name}: ratio {scale} scaled down against ratio 1: {differ:.3%} of the "
-                          f"pixels differ by more than 4", file=sys.stderr)
+                          f"pixels differ by more than {frames.LEVELS}", file=sys.stderr)
                     # Only pixels that edges cross part way differ: the pond's sides and the
                     # panel's, which fall between pixels at ratio 1.
                     self.assertLessEqual(differ, EDGES, name)
@@ -185,7 +194,7 @@ class Screens(unittest.TestCase):
                      index)
             phone.click(f"#keys button:nth-child({index + 1})")
         phone.click('#keys button[data-key=" "]')
-        self.assertTrue(support.wait_until(lambda: phone.js("return document.fullscreenElement !== null")),
+        self.assertTrue(wait_until(lambda: phone.js("return document.fullscreenElement !== null")),
                         "the Space button asks for full screen")
         phone.js("return document.exitFullscreen()")
         phone.click('#keys button[data-key="Escape"]')
@@ -217,7 +226,7 @@ def picture(mode):
 class Pictures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = support.Browser(test_page.ARGS.engine)
+        cls.browser = Browser(ARGS.engine)
         cls.folder = tempfile.mkdtemp(prefix="water-pictures-")
 
     @classmethod
@@ -244,7 +253,7 @@ class Pictures(unittest.TestCase):
                 with contextlib.closing(desktop.run(name + ".rgb", site.dir)) as run:
                     self.assertTrue(run.wait_window())
                     time.sleep(1.0)
-                    support.assert_same_frame(self, self.browser.frame(), run.frame(), name)
+                    frames.assert_same_frame(self, self.browser.frame(), run.frame(), name, glyphs.frame_rate_box())
                     run.key("Escape")
                     self.assertEqual(run.wait(), (0, [BANNER]))
 
@@ -283,7 +292,7 @@ class Pictures(unittest.TestCase):
         self.assertGreater(reds, 5000)
 
 
-class Site(unittest.TestCase):
+class CompressedSite(unittest.TestCase):
     def fetch(self, name, accept):
         request = urllib.request.Request(self.url + name, headers={"Accept-Encoding": accept} if accept else {})
         with urllib.request.urlopen(request) as response:
@@ -291,9 +300,9 @@ class Site(unittest.TestCase):
 
     def test_files_are_sent_compressed_where_the_browser_takes_it(self):
         # The built site as it is (the harness's copy has its pages changed for the engines).
-        built = os.path.join(test_page.ARGS.web_build, "site")
-        server = support.serve(built)
-        self.addCleanup(support.stop_server, server)
+        built = os.path.join(ARGS.web_build, "site")
+        server = serve(built)
+        self.addCleanup(stop_server, server)
         self.url = server.url
         brotli = lambda data: subprocess.run(["brotli", "-d", "-c"], input=data, capture_output=True,
                                              check=True).stdout
@@ -314,10 +323,11 @@ class Site(unittest.TestCase):
         self.assertEqual(self.fetch("water.wasm", "br")[0]["Content-Type"], "application/wasm")
         self.assertEqual(self.fetch("page.js", "br")[0]["Content-Type"], "text/javascript")
 
+    @needs("network")
     def test_module_and_texture_are_fetched_side_by_side(self):
         # On a slow link, so that each request takes its time: the module is under way
         # before the texture has come, and the texture before the module has.
-        browser = support.Browser(test_page.ARGS.engine)
+        browser = Browser(ARGS.engine)
         self.addCleanup(browser.close)
         browser.emulate_network(1.5e6, 0.040)
         browser.open(site.url + "index.html")
@@ -331,7 +341,9 @@ class Site(unittest.TestCase):
 
 
 def main():
-    test_page.main()
+    global ARGS
+    ARGS, rest = harness_args.parse(__doc__)
+    harness_args.run(ARGS, rest)
 
 
 if __name__ == "__main__":

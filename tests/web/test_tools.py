@@ -9,7 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
-from tests.web.harness import ROOT, SERVE, serve, stop_server
+from harness.project import ROOT, SERVE
+from harness.site import serve, stop_server
 
 USAGE = "usage: scripts/web [build] [--port N]"
 

@@ -1,0 +1,55 @@
+"""The command line the page's test programs share, and their run: unittest's, less the tests
+that need what the engine's row of harness.engines lacks (each one named, with the reason)."""
+import argparse
+import os
+import sys
+import unittest
+
+from harness.engines import ENGINES
+
+
+def parse(doc):
+    """(the harness's settings: engine, web_build, desktop, glyph_dump as absolute paths;
+    the rest of the command line, for unittest)."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
+    parser.add_argument("--web-build", required=True, help="the browser build (build-web)")
+    parser.add_argument("--desktop", required=True, help="the desktop program beside it")
+    parser.add_argument("--glyph-dump", required=True, help="the desktop GLUT's glyphs, read back")
+    args, rest = parser.parse_known_args()
+    for name in ("web_build", "desktop", "glyph_dump"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    return args, rest
+
+
+def _tests(suite):
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from _tests(test)
+        else:
+            yield test
+
+
+class _Program(unittest.TestProgram):
+    def __init__(self, engine, **kwargs):
+        self.engine = ENGINES[engine]
+        super().__init__(**kwargs)
+
+    def createTests(self, *args, **kwargs):
+        super().createTests(*args, **kwargs)
+        kept = unittest.TestSuite()
+        for test in _tests(self.test):
+            method = getattr(test, getattr(test, "_testMethodName", ""), None)
+            lacking = [(c, self.engine.lacks(c)) for c in getattr(method, "needs", ())
+                       if self.engine.lacks(c)]
+            if lacking:
+                why = "; ".join(f"{c}: {reason}" for c, reason in lacking)
+                print(f"not run in {self.engine.name}: {test.id()} ({why})", file=sys.stderr)
+            else:
+                kept.addTest(test)
+        self.test = kept
+
+
+def run(args, rest):
+    """Runs the calling module's tests in args.engine and exits with unittest's status."""
+    _Program(args.engine, module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)

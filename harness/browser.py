@@ -1,0 +1,138 @@
+"""A browser of one engine (harness.engines' table) driving the page through one API: open,
+scripts, keys, clicks, files, the window's size, screenshots and the console. What an engine
+cannot do is its row's, said once: asking for it raises EngineCannot with the row's reason."""
+import io
+
+from PIL import Image
+
+from harness.driver import HOLD_FRAMES
+from harness.engines import ENGINES
+from harness.project import BANNER
+from harness.wait import wait_until
+
+# WebDriver's codes for the keys the tests press that are not characters.
+KEYS = {"Escape": "\ue00c", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015"}
+
+
+class EngineCannot(RuntimeError):
+    """Asked of an engine what its row of the table says it cannot do."""
+
+
+class Browser:
+    """One browser of an engine in ENGINES, its viewport width x height CSS pixels; webgl=False
+    starts it with WebGL switched off; with a scale (device pixels per CSS pixel) or touch, a
+    phone's screen of that size instead (emulate). Each engine is driven its own way
+    (harness.chromium, harness.webkit, harness.firefox); everything above the engine's
+    primitives is the same for all."""
+
+    def __init__(self, engine="chromium", width=900, height=1100, webgl=True, scale=None, touch=False):
+        if engine not in ENGINES:
+            raise ValueError(f"no such engine {engine!r}: one of {', '.join(ENGINES)}")
+        self.engine = ENGINES[engine]
+        self.engine_driver = self.engine.driver(width, height, webgl)
+        if scale is not None or touch:
+            self.emulate(width, height, scale or 1, touch)
+
+    def emulate(self, width, height, scale=1, touch=False, mobile=True):
+        """A phone's screen from now on (Chromium's mobile emulation): width x height CSS pixels
+        of scale device pixels each, portrait or landscape as its shape is, a touch screen if
+        touch (mobile=False: a desktop's window of that size). Called again on an open page
+        it turns or resizes the screen under it."""
+        self._can("mobile")
+        self.engine_driver.emulate(width, height, scale, touch, mobile)
+
+    def emulate_network(self, bits_per_second=None, latency=0.0):
+        """A slow link from now on (Chromium's network emulation): bits_per_second each way
+        and latency seconds added to every request; None: the link as it is."""
+        self._can("network")
+        self.engine_driver.emulate_network(bits_per_second, latency)
+
+    def _can(self, capability):
+        why = self.engine.lacks(capability)
+        if why:
+            raise EngineCannot(f"{self.engine.name} cannot do {capability} here: {why}")
+
+    def close(self):
+        self.engine_driver.close()
+
+    def add_script(self, source):
+        """A script run in every page from now on, before the page's own."""
+        self.engine_driver.add_script(source)
+
+    def open(self, url, hold_frames=False):
+        """Loads the page; hold_frames holds its animation frames from the first on (set
+        before its scripts run), for window.__frames.step(n) to release."""
+        self.engine_driver.open(url, HOLD_FRAMES if hold_frames else None)
+
+    def js(self, script, *args):
+        """Runs a function body (arguments[i] are args; a promise returned is awaited)."""
+        return self.engine_driver.js(script, *args)
+
+    def log(self):
+        """The lines of #log."""
+        text = self.js("return document.getElementById('log').textContent")
+        return text.splitlines()
+
+    def wait_log(self, done, timeout=20):
+        return wait_until(lambda: done(self.log()), timeout)
+
+    def wait_running(self):
+        """True once the banner is written and the program draws (frames are counted)."""
+        return self.wait_log(lambda lines: lines[:1] == [BANNER]) and \
+            wait_until(lambda: self.js("return window.__frames.count") > 5)
+
+    def keys(self, *keys):
+        """Keys to the element that has the keyboard, as a user types them (WebDriver's key
+        codes: KEYS names the ones the tests use)."""
+        self.engine_driver.keys("".join(keys))
+
+    def click(self, selector):
+        """A user's click on the element the CSS selector names."""
+        self.engine_driver.click(selector)
+
+    def choose_file(self, path, selector="#file"):
+        """The file at path chosen in the page's file input."""
+        self.engine_driver.choose_file(path, selector)
+
+    def drop_file(self, name, data):
+        """A file of that name and those bytes dropped on the page."""
+        self.js("""
+            const file = new File([new Uint8Array(arguments[1])], arguments[0]);
+            const transfer = new DataTransfer();
+            transfer.items.add(file);
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+        """, name, list(data))
+
+    def set_window_size(self, width, height):
+        """The viewport's size in CSS pixels."""
+        self.engine_driver.set_window_size(width, height)
+
+    def set_touch(self, enabled):
+        """A touch screen (coarse pointer) in place of the mouse, for pages opened from now on
+        (where the engine's row allows touch)."""
+        if enabled:
+            self._can("touch")
+        elif self.engine.lacks("touch"):
+            return  # it never was one
+        self.engine_driver.set_touch(enabled)
+
+    def screenshot(self):
+        """What the viewport shows, RGB at the screen's pixels."""
+        return Image.open(io.BytesIO(self.engine_driver.screenshot_png())).convert("RGB")
+
+    def frame(self):
+        """The canvas as shown, RGB at the screen's pixels: cut from the viewport's picture, as
+        every engine draws that the same way (WebKit's picture of the canvas element alone
+        comes back half black)."""
+        box = self.js("const r = document.getElementById('canvas').getBoundingClientRect();"
+                      "return [r.left, r.top, r.width, r.height, devicePixelRatio]")
+        x, y, w, h, ratio = box
+        x0, y0 = round(x * ratio), round(y * ratio)
+        return self.screenshot().crop((x0, y0, x0 + round(w * ratio), y0 + round(h * ratio)))
+
+    def console(self):
+        """The console's messages since the last call."""
+        return self.engine_driver.console()
+
+    def version(self):
+        return self.engine_driver.version

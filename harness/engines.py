@@ -1,0 +1,53 @@
+"""The engines the page is proven in, and what each can and cannot do here: one table that the
+Browser and the tests read, in place of a test asking its engine. A test that needs what a row
+lacks says so with needs(...); harness.args leaves it out of that engine's run and says why."""
+from dataclasses import dataclass
+
+from harness.chromium import Chromium
+from harness.firefox import Firefox
+from harness.webkit import WebKit
+
+# The page's line for a browser with no WebGL at all, and for one that refuses the context.
+NO_WEBGL = "water: GLUT: this browser has no WebGL, which the demo needs for its window"
+REFUSED_WEBGL = "water: GLUT: the browser refused this page a WebGL context (WebGL switched off or blocked?)"
+
+
+@dataclass(frozen=True)
+class Engine:
+    name: str
+    driver: type
+    # What the engine can be made to do, each with the reason where it cannot.
+    touch: str = ""      # report a touch screen (a coarse pointer)
+    mobile: str = ""     # a phone's screen: its size in CSS pixels, its pixel ratio, turned
+    network: str = ""    # a slow link
+    # The line the page gives when the engine's own switch turns WebGL off.
+    webgl_off: str = REFUSED_WEBGL
+
+    def lacks(self, capability):
+        """Why the engine cannot do capability here, or "" where it can."""
+        return getattr(self, capability)
+
+
+ENGINES = {
+    "chromium": Engine("chromium", Chromium),
+    "webkit": Engine(
+        "webkit", WebKit,
+        touch="WebKitGTK takes its pointers from the X server's input devices, and Xvfb has no "
+              "touch screen",
+        mobile="WebKitWebDriver sizes the window only: no pixel ratio or orientation",
+        network="WebDriver classic has no network conditions",
+        # --enable-webgl=false takes WebGLRenderingContext itself away.
+        webgl_off=NO_WEBGL),
+    "firefox": Engine(
+        "firefox", Firefox,
+        mobile="the harness sets Firefox's viewport over BiDi, without a pixel ratio or orientation",
+        network="WebDriver BiDi in Firefox ESR has no network conditions"),
+}
+
+
+def needs(*capabilities):
+    """Marks a test as one that only an engine with every capability can run."""
+    def mark(test):
+        test.needs = capabilities
+        return test
+    return mark

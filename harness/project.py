@@ -1,0 +1,23 @@
+"""What the harness reads from the project's own sources, so that each text has one place: the
+repository's root, the banner and window title of src/app/app.h, the web layer's prefix."""
+import os
+import re
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+SERVE = os.path.join(ROOT, "web", "serve.py")
+
+
+def c_string(path, name):
+    """The string a C++ header of the project defines under name."""
+    with open(os.path.join(ROOT, path)) as f:
+        found = re.search(name + r'(?:\[\])?\s*(?:=\s*)?"((?:[^"\\]|\\.)*)"', f.read())
+    if not found:
+        raise RuntimeError(f"{path} defines no {name}")
+    return found.group(1).encode().decode("unicode_escape")
+
+
+BANNER = c_string("src/app/app.h", "kBannerLine").rstrip("\n")
+WINDOW_TITLE = c_string("src/app/app.h", "kWindowTitle")
+# The prefix of the layer's console messages about what it does not honour: a run of the
+# program's own keys and files leaves none.
+LAYER_WARNING = c_string("web/layer/layer.h", "WATER_LAYER_PREFIX")

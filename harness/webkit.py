@@ -1,0 +1,108 @@
+"""WebKit's driver: WebKitGTK's MiniBrowser through WebKitWebDriver (WebDriver classic) in a
+private Xvfb, with the page's scripts and console kept in the tab's sessionStorage."""
+import json
+import os
+import urllib.parse
+
+from harness.desktop import start_xvfb, stop_xvfb
+from harness.driver import FRAME_CONTROL, WebDriverClassic, require
+from harness.site import PRELOAD_BLANK, PRELOAD_KEY
+
+# MiniBrowser is not on PATH: it lies in the library's folder for the machine's architecture.
+MINIBROWSER = "/usr/lib/*/webkit2gtk-4.1/MiniBrowser"
+
+
+# For an engine whose driver reads no console (WebKit's): the console's messages, and errors
+# no script caught, kept in the tab's sessionStorage as "level: text" until read.
+CONSOLE_KEY = "water-harness-console"
+CONSOLE_RECORDER = """
+(() => {
+  const key = '%s';
+  const keep = (level, args) => {
+    try {
+      const kept = JSON.parse(sessionStorage.getItem(key) || '[]');
+      kept.push(level + ': ' + args.map(String).join(' '));
+      sessionStorage.setItem(key, JSON.stringify(kept));
+    } catch (e) { /* storage full or gone: the message is lost, not the page */ }
+  };
+  for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+    const real = console[level].bind(console);
+    console[level] = (...args) => { keep(level, args); real(...args); };
+  }
+  addEventListener('error', (e) => keep('error', [e.message]));
+  addEventListener('unhandledrejection', (e) => keep('error', [e.reason]));
+})();
+""" % CONSOLE_KEY
+
+
+class WebKit(WebDriverClassic):
+    """WebKitGTK's MiniBrowser through WebKitWebDriver (WebDriver classic), in a private Xvfb
+    (MiniBrowser has no headless mode). Classic WebDriver has no scripts before the page's:
+    the Site's pages load harness-preload.js first, which runs the scripts this browser keeps
+    in the tab's sessionStorage; one of them keeps the console's messages there (MiniBrowser
+    prints them only for the views it makes itself, not for the driver's)."""
+
+    def __init__(self, width, height, webgl):
+        from selenium import webdriver
+        from selenium.webdriver.webkitgtk.options import Options
+        driver = require("WebKitWebDriver", "webkit2gtk-driver")
+        minibrowser = require(MINIBROWSER, "webkit2gtk-driver (libwebkit2gtk-4.1-0)")
+        self.xvfb, display = start_xvfb(f"{width + 200}x{height + 200}x24")
+        options = Options()
+        options.binary_location = minibrowser
+        for flag in ("--automation", f"--enable-webgl={'true' if webgl else 'false'}"):
+            options.add_argument(flag)
+        try:
+            # The driver's environment is this process's: its child, the browser, takes the
+            # display from there.
+            own = os.environ.get("DISPLAY")
+            os.environ["DISPLAY"] = display
+            try:
+                self.driver = webdriver.WebKitGTK(executable_path=driver,
+                                                  options=options)
+            finally:
+                if own is None:
+                    del os.environ["DISPLAY"]
+                else:
+                    os.environ["DISPLAY"] = own
+            self.version = self.driver.capabilities.get("browserVersion", "?")
+            self.scripts = [CONSOLE_RECORDER, FRAME_CONTROL]
+            self.driver.get("about:blank")
+            self.set_window_size(width, height)
+        except BaseException:
+            if getattr(self, "driver", None):
+                self.driver.quit()
+            stop_xvfb(self.xvfb)
+            raise
+
+    def close(self):
+        self.driver.quit()
+        stop_xvfb(self.xvfb)
+
+    def add_script(self, source):
+        self.scripts.append(source)
+
+    def open(self, url, once):
+        # The tab's sessionStorage is the origin's: set it from a page of the site.
+        parts = urllib.parse.urlsplit(url)
+        self.driver.get(f"{parts.scheme}://{parts.netloc}/{PRELOAD_BLANK}")
+        scripts = self.scripts + ([once] if once else [])
+        self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(scripts))
+        self.driver.get(url)
+        if once:
+            self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(self.scripts))
+
+    def set_window_size(self, width, height):
+        # The window holds a toolbar above the page: sized so that the viewport has width x height.
+        self.driver.set_window_size(width, height)
+        inner = self.js("return [innerWidth, innerHeight]")
+        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+
+    def console(self):
+        return self.js(f"const key = '{CONSOLE_KEY}';"
+                       "if (!/^https?:/.test(location.protocol)) return [];"
+                       "const kept = JSON.parse(sessionStorage.getItem(key) || '[]');"
+                       "sessionStorage.removeItem(key);"
+                       "return kept;")
+
+
