@@ -8,18 +8,23 @@ import unittest
 from harness.engines import ENGINES
 
 
-def parse(doc):
-    """(the harness's settings: engine, web_build, desktop, glyph_dump as absolute paths;
-    the rest of the command line, for unittest)."""
+class Settings:
+    """The harness's settings for one run, filled in by main: engine, and web_build, desktop
+    and glyph_dump as absolute paths. A test module makes one at its top and reads it in its
+    tests."""
+
+
+def parse(doc, settings):
+    """Fills settings from the command line; returns the rest of it, for unittest."""
     parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--engine", choices=ENGINES, default="chromium")
     parser.add_argument("--web-build", required=True, help="the browser build (build-web)")
     parser.add_argument("--desktop", required=True, help="the desktop program beside it")
     parser.add_argument("--glyph-dump", required=True, help="the desktop GLUT's glyphs, read back")
-    args, rest = parser.parse_known_args()
+    _, rest = parser.parse_known_args(namespace=settings)
     for name in ("web_build", "desktop", "glyph_dump"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    return args, rest
+        setattr(settings, name, os.path.abspath(getattr(settings, name)))
+    return rest
 
 
 def _tests(suite):
@@ -50,6 +55,8 @@ class _Program(unittest.TestProgram):
         self.test = kept
 
 
-def run(args, rest):
-    """Runs the calling module's tests in args.engine and exits with unittest's status."""
-    _Program(args.engine, module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+def main(doc, settings):
+    """Fills settings from the command line, runs the main module's tests in its engine, and
+    exits with unittest's status."""
+    rest = parse(doc, settings)
+    _Program(settings.engine, module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)

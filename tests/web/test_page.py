@@ -27,7 +27,7 @@ from harness.project import BANNER, LAYER_WARNING
 from harness.site import Site
 from harness.wait import wait_until
 
-ARGS = None
+ARGS = harness_args.Settings()
 site = browser = desktop = glyphs = None
 
 
@@ -518,11 +518,5 @@ class DesktopGlyphs(unittest.TestCase):
         self.assertEqual(differ, self.KNOWN)
 
 
-def main():
-    global ARGS
-    ARGS, rest = harness_args.parse(__doc__)
-    harness_args.run(ARGS, rest)
-
-
 if __name__ == "__main__":
-    main()
+    harness_args.main(__doc__, ARGS)

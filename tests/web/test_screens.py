@@ -27,7 +27,7 @@ from harness.project import BANNER
 from harness.site import Site, serve, stop_server
 from harness.wait import wait_until
 
-ARGS = None
+ARGS = harness_args.Settings()
 site = desktop = glyphs = None
 
 # The screens: name, CSS width and height, device pixels per CSS pixel, touch. Each screen
@@ -340,11 +340,5 @@ class CompressedSite(unittest.TestCase):
         self.assertLess(wasm[2], wasm[3], "sent compressed")
 
 
-def main():
-    global ARGS
-    ARGS, rest = harness_args.parse(__doc__)
-    harness_args.run(ARGS, rest)
-
-
 if __name__ == "__main__":
-    main()
+    harness_args.main(__doc__, ARGS)
