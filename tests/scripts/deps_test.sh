@@ -33,7 +33,7 @@ exit 99
 END
 chmod +x "$work/bin/"*
 
-base="cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri"
+base="cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri libpng-dev libjpeg-dev"
 failed=0
 # expect NAME UID INSTALLED STATUS LAST_LINE LINES -- ARGS...
 expect() {

@@ -193,7 +193,7 @@ TEST(Exe, StarterPausesAfterAnError)
     WaterProcess starter({"cmd", "/c", script, windows_path(path), "1>&2"}, wine_env(), in_wine(dir.path()));
     EXPECT_EQ(starter.wait_exit(60), 255);
     const std::string err = lf_lines(starter.stderr_text());
-    const std::string line = windows_path(path) + ": truncated SGI image (header is 0 of 12 bytes)\n";
+    const std::string line = windows_path(path) + ": not an image this program reads (SGI, PNG, JPEG)\n";
     EXPECT_EQ(err.rfind(kBanner + line, 0), 0u) << err;
     EXPECT_NE(err.find("Press any key to continue"), std::string::npos) << err;
 }
