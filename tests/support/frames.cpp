@@ -130,6 +130,30 @@ std::string write_checker(const std::string &path, int side, const std::string &
                     std::string(kCheckerColours) + " -compress " + compression);
 }
 
+const char *const kPhotos[3] = {"photo.png", "photo.jpg", "side.jpg"};
+
+std::string write_photos(const TempDir &dir)
+{
+    const std::string plasma = dir.file("plasma.png");
+    const std::string commands[] = {
+        "/usr/bin/convert -seed 11 -size 160x120 plasma:fractal -alpha set -channel A -evaluate set 80% "
+        "+channel " + plasma,
+        "/usr/bin/convert " + plasma + " -alpha off -quality 90 " + dir.file("photo.jpg"),
+        "/usr/bin/convert " + plasma + " png32:" + dir.file("photo.png"),
+        "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nexif = Image.Exif()\nexif[0x0112] = 6\n"
+        "Image.open(sys.argv[1]).convert(\"RGB\").rotate(90, expand=True).save(sys.argv[2], exif=exif.tobytes(), "
+        "quality=90)' " + plasma + " " + dir.file("side.jpg"),
+    };
+    for (const std::string &command : commands)
+        if (std::system((command + " 2>/dev/null").c_str()) != 0) return command + " failed";
+    for (const char *photo : kPhotos) {
+        const std::string command = "/usr/bin/convert " + dir.file(photo) + " -auto-orient sgi:" +
+                                    dir.file(std::string(photo) + ".rgb");
+        if (std::system(command.c_str()) != 0) return command + " failed";
+    }
+    return "";
+}
+
 std::string make_checker(const TempDir &dir)
 {
     const std::string path = dir.file("checker.rgb");
