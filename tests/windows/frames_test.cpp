@@ -79,14 +79,15 @@ protected:
         ASSERT_EQ(write_checker(dir.file("texture.rgb")), "");
     }
 
-    // The same keys to both programs on the same texture.
-    void side_by_side(const std::vector<Step> &steps, const std::string &texture = "texture.rgb")
+    // The same keys to both programs on the same texture (or the exe on a texture of its own).
+    void side_by_side(const std::vector<Step> &steps, const std::string &texture = "texture.rgb",
+                      const std::string &exe_texture = "")
     {
         {
             WaterProcess linux_run({texture}, {}, {"", dir.path()});
             linux_ = record(linux_run, steps);
         }
-        WaterProcess exe(exe_args({texture}), wine_env(), in_wine(dir.path()));
+        WaterProcess exe(exe_args({exe_texture.empty() ? texture : exe_texture}), wine_env(), in_wine(dir.path()));
         exe_ = record(exe, steps);
     }
 
@@ -144,6 +145,23 @@ TEST_F(Frames, LargeTextureAsOnLinux)
     side_by_side({}, "large.rgb");
     expect_same({"large"});
 }
+
+class Photos : public Frames, public ::testing::WithParamInterface<const char *> {};
+
+// The exe on a photo (a PNG, a JPEG, a JPEG stored on its side) shows the frames the Linux
+// program shows on the SGI file ImageMagick converts the photo into, upright.
+TEST_P(Photos, ShowTheFramesOfTheirSgiConversionOnLinux)
+{
+    ASSERT_EQ(write_photos(dir), "");
+    side_by_side({{XK_h}}, std::string(GetParam()) + ".rgb", GetParam());
+    expect_same({"first", "h"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Exe, Photos, ::testing::ValuesIn(kPhotos), [](const auto &info) {
+    std::string name = info.param;
+    name[name.find('.')] = '_';
+    return name;
+});
 
 // start-water.cmd, from another folder as a double click starts it: the demo on the bundled
 // texture, the same frame as the Linux program's on data/pool.rgb, and Esc gives 0.
