@@ -162,9 +162,13 @@ water_decoders() {
       dpkg-source --no-check -x "$(ls "$work/download/${name}_"*.dsc)" "$work/source/$name"
     done &&
     # zlib: its static library and its two headers (zconf.h is made by the configure step).
+    # Its CMakeLists names the shared library's Windows resource file, which Debian's source
+    # leaves out, for every system but MinGW: an empty one stands in (that target is not built).
+    mkdir -p "$work/source/zlib/win32" && : >"$work/source/zlib/win32/zlib1.rc" &&
     cmake -S "$work/source/zlib" -B "$work/build/zlib" "${config[@]}" &&
     cmake --build "$work/build/zlib" -j4 --target zlibstatic &&
-    cp "$work/build/zlib/libzlibstatic.a" "$prefix/lib/libz.a" &&
+    # (named libzlibstatic.a for Windows, libz.a elsewhere)
+    cp "$(ls "$work/build/zlib/"lib{zlibstatic,z}.a 2>/dev/null | head -n1)" "$prefix/lib/libz.a" &&
     cp "$work/source/zlib/zlib.h" "$work/build/zlib/zconf.h" "$prefix/include/" &&
     install -D -m 644 "$work/source/zlib/LICENSE" "$prefix/share/doc/zlib/LICENSE" &&
     cmake -S "$work/source/libpng1.6" -B "$work/build/libpng" "${config[@]}" -DPNG_SHARED=OFF \
