@@ -65,12 +65,7 @@ TEST_P(JpegWritten, LoadsAsItsSgiConversion)
     ASSERT_TRUE(toolsPresent());
     const std::string jpeg = dir.file("picture.jpg"), sgi = dir.file("converted.rgb");
     ASSERT_TRUE(write(GetParam(), dir, jpeg));
-    ASSERT_TRUE(run(std::string(kConvert) + " " + jpeg + " sgi:" + sgi));
-    Loaded picture(ImageLoad(jpeg.c_str())), converted(ImageLoad(sgi.c_str()));
-    EXPECT_EQ(picture->sizeX, 97);
-    EXPECT_EQ(picture->sizeY, 61);
-    EXPECT_EQ(picture->sizeZ, GetParam().channels);
-    EXPECT_LE(largestDifference(rgba(*picture), rgba(*converted)), GetParam().levels);
+    expectAsItsConversion(jpeg, sgi, 97, 61, GetParam().channels, GetParam().levels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, JpegWritten, testing::ValuesIn(kWritten),
@@ -80,11 +75,7 @@ TEST(Jpeg, CutInItsDataIsTruncated)
 {
     ASSERT_TRUE(toolsPresent());
     TempDir dir;
-    const std::string full = dir.file("full.jpg"), cut = dir.file("cut.jpg");
-    ASSERT_TRUE(run(std::string(kConvert) + " -seed 9 -size 300x200 plasma:fractal -quality 90 " + full));
-    ASSERT_TRUE(run("head -c 9000 " + full + " > " + cut));
-    EXPECT_EXIT(ImageLoad(cut.c_str()), testing::ExitedWithCode(255),
-                "^" + cut + ": truncated JPEG image \\(the file ends at byte 9000, before the picture does\\)\n$");
+    expectCutIsTruncated(dir.path(), "-quality 90", "jpg", 9000);
 }
 
 }  // namespace

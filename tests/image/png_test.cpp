@@ -73,12 +73,7 @@ TEST_P(PngWritten, LoadsAsItsSgiConversion)
     ASSERT_TRUE(toolsPresent());
     const std::string png = dir.file("picture.png"), sgi = dir.file("converted.rgb");
     ASSERT_TRUE(write(GetParam(), dir, png));
-    ASSERT_TRUE(run(std::string(kConvert) + " " + png + " sgi:" + sgi));
-    Loaded picture(ImageLoad(png.c_str())), converted(ImageLoad(sgi.c_str()));
-    EXPECT_EQ(picture->sizeX, 37);
-    EXPECT_EQ(picture->sizeY, 23);
-    EXPECT_EQ(picture->sizeZ, GetParam().channels);
-    EXPECT_EQ(largestDifference(rgba(*picture), rgba(*converted)), 0);
+    expectAsItsConversion(png, sgi, 37, 23, GetParam().channels, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, PngWritten, testing::ValuesIn(kWritten),
@@ -89,11 +84,7 @@ TEST(Png, CutInItsDataIsTruncated)
 {
     ASSERT_TRUE(toolsPresent());
     TempDir dir;
-    const std::string full = dir.file("full.png"), cut = dir.file("cut.png");
-    ASSERT_TRUE(run(std::string(kConvert) + " -seed 9 -size 300x200 plasma:fractal " + full));
-    ASSERT_TRUE(run("head -c 20000 " + full + " > " + cut));
-    EXPECT_EXIT(ImageLoad(cut.c_str()), testing::ExitedWithCode(255),
-                "^" + cut + ": truncated PNG image \\(the file ends at byte 20000, before the picture does\\)\n$");
+    expectCutIsTruncated(dir.path(), "", "png", 20000);
 }
 
 }  // namespace

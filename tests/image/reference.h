@@ -86,4 +86,31 @@ inline int largestDifference(const Bytes &a, const Bytes &b)
     return most;
 }
 
+// The picture at path loads with the given size and channels and within levels of the SGI
+// file ImageMagick converts it into (converted, written here).
+inline void expectAsItsConversion(const std::string &path, const std::string &converted, int width,
+                                  int height, int channels, int levels)
+{
+    ASSERT_TRUE(run(std::string(kConvert) + " " + path + " sgi:" + converted));
+    Loaded picture(ImageLoad(path.c_str())), reference(ImageLoad(converted.c_str()));
+    EXPECT_EQ(picture->sizeX, width);
+    EXPECT_EQ(picture->sizeY, height);
+    EXPECT_EQ(picture->sizeZ, channels);
+    EXPECT_LE(largestDifference(rgba(*picture), rgba(*reference)), levels);
+}
+
+// A file ImageMagick writes from a plasma (its options and name given), cut after size bytes:
+// one line, the file's end, and 255.
+inline void expectCutIsTruncated(const std::string &dir, const std::string &options, const char *format,
+                                 size_t size)
+{
+    const std::string full = dir + "/full." + format, cut = dir + "/cut." + format;
+    ASSERT_TRUE(run(std::string(kConvert) + " -seed 9 -size 300x200 plasma:fractal " + options + " " + full));
+    ASSERT_TRUE(run("head -c " + std::to_string(size) + " " + full + " > " + cut));
+    const std::string name = std::string(format) == "png" ? "PNG" : "JPEG";
+    EXPECT_EXIT(ImageLoad(cut.c_str()), testing::ExitedWithCode(255),
+                "^" + cut + ": truncated " + name + " image \\(the file ends at byte " + std::to_string(size) +
+                    ", before the picture does\\)\n$");
+}
+
 }  // namespace reference
