@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/app.h"
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "sim/water.h"
 
 // rand yields 0..2^31-1, so the divisor 2^31 keeps the result below rango. Nothing seeds

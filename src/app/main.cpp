@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "image/image.h"
 #include "render/render.h"
 

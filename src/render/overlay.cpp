@@ -7,7 +7,7 @@
 #include <cstring>
 #include <time.h>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 
 namespace {
 

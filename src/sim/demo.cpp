@@ -1,15 +1,16 @@
-// Storage of the demo state, with the values the demo starts from.
-#include "app/demo.h"
+// Storage of the demo state, defined from its one table of start values, and the reset to them.
+#include "sim/demo.h"
 
-double ang_x = 50.0;
-double ang_y = 0.0;
-double inc_ang_x = 0.0;
-double inc_ang_y = 0.0;
-double ang_circle = 0.0;
-int px = 0;
-int py = 0;
-int help = 1;
-int fog = 1;
-int anim_circle = 0;
-int use_texture = 1;
-IMAGE *texture = nullptr;
+#include "sim/water.h"
+
+#define WATER_DEFINE(type, name, start) type name = start;
+WATER_DEMO_STATE(WATER_DEFINE)
+#undef WATER_DEFINE
+
+void reset_demo()
+{
+#define WATER_RESET(type, name, start) name = start;
+    WATER_DEMO_STATE(WATER_RESET)
+#undef WATER_RESET
+    clear_water();
+}

@@ -8,14 +8,7 @@
 
 namespace {
 
-class KeysTest : public SimTest {
-protected:
-    void SetUp() override
-    {
-        SimTest::SetUp();
-        help = fog = use_texture = 1;
-    }
-};
+using KeysTest = SimTest;
 
 struct State {
     double inc_x, inc_y;
@@ -153,13 +146,12 @@ TEST_F(KeysTest, AleatorioStaysInItsRange)
 // where nothing has drawn from rand before.
 void first_random_drops_then_exit()
 {
-    std::memset(water, 0, sizeof water);
-    current = 0;
+    reset_demo();
     key_action('a');
     double first[kGrid][kGrid];
     for (int i = 0; i < kGrid; i++)
         for (int j = 0; j < kGrid; j++) first[i][j] = water[i][j][0];
-    std::memset(water, 0, sizeof water);
+    clear_water();
     key_action('A');
 
     // Replay the same draws from a generator seeded as an unseeded one is.
@@ -193,8 +185,7 @@ TEST(RandomDrop, FirstDropsAreTheSameOnEveryRun)
     // With glibc's generator the first drop is a box of 8 x 4 cells at (54, 47), wrapping
     // past the far edge, of height 0.0840...
     srand(1);
-    std::memset(water, 0, sizeof water);
-    current = 0;
+    reset_demo();
     key_action('a');
     EXPECT_NEAR(water[54][47][0], 0.0840188, 1e-7);
     EXPECT_EQ(water[1][50][0], water[54][47][0]);

@@ -6,9 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdlib>
-#include <cstring>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "render/overlay.h"
 #include "render/render.h"
 #include "sim/water.h"
@@ -161,10 +160,7 @@ GlFrame read_front(int width, int height)
 void GlTest::SetUp()
 {
     ensure_window();
-    std::memset(water, 0, sizeof water);
-    current = 0;
-    ang_x = 50.0;
-    ang_y = 0.0;
+    reset_demo();
     help = 0;
     fog = 0;
     use_texture = 0;

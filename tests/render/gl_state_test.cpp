@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "gl_fixture.h"
 #include "render/render.h"
 

@@ -3,7 +3,7 @@
 #include <GL/glut.h>
 #include <string>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "gl_fixture.h"
 #include "render/render.h"
 
