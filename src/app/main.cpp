@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "sim/demo.h"
+#include "app/keys.h"
 #include "image/image.h"
+#include "render/overlay.h"
 #include "render/render.h"
+#include "sim/demo.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ int main(int argc, char **argv)
     }
     texture = ImageLoad(argv[1]);
     Init();
+    help_lines = key_help_lines();
 
     glutReshapeFunc(Reshape);
     glutKeyboardFunc(Key);

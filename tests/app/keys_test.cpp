@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/keys.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -72,6 +73,20 @@ const KeyCase kKeys[] = {
     {'\r', kStart, KeyEffect::Redisplay},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, EveryKey, ::testing::ValuesIn(kKeys));
+
+// A row that an earlier one shadows, or an upper-case letter, which Key folds away before it
+// looks, would never be reached.
+TEST(KeyTable, EveryRowIsReachable)
+{
+    const std::span<const KeyRow> table = ::kKeys;
+    for (size_t a = 0; a < table.size(); a++) {
+        const KeyRow &row = table[a];
+        EXPECT_FALSE(!row.special && row.code >= 'A' && row.code <= 'Z') << row.name;
+        for (size_t b = 0; b < a; b++)
+            EXPECT_FALSE(table[b].code == row.code && table[b].special == row.special)
+                << row.name << " after " << table[b].name;
+    }
+}
 
 TEST_F(KeysTest, TogglesFlipBackAndSpinRatesReturnExactlyToRest)
 {

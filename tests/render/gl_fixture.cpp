@@ -7,9 +7,10 @@
 #include <X11/Xutil.h>
 #include <cstdlib>
 
-#include "sim/demo.h"
+#include "app/keys.h"
 #include "render/overlay.h"
 #include "render/render.h"
+#include "sim/demo.h"
 #include "sim/water.h"
 #include "xvfb.h"
 
@@ -161,6 +162,7 @@ void GlTest::SetUp()
 {
     ensure_window();
     reset_demo();
+    help_lines = key_help_lines();
     help = 0;
     fog = 0;
     use_texture = 0;
