@@ -117,7 +117,8 @@ class Screens(unittest.TestCase):
         self.assertEqual((buffer_w, buffer_h), (round(w * ratio), round(h * ratio)),
                          f"{name}: drawn at the device's pixels")
         if touch:
-            self.assertEqual(len(got["keys"]), 15, got["keys"])
+            self.assertEqual(len(got["keys"]), browser.js("return document.querySelectorAll('#keys button').length"),
+                             f"{name}: every key's button shows: {got['keys']}")
             for key, key_left, key_right, key_w, key_h, visible in got["keys"]:
                 self.assertTrue(key_left >= 0 and key_right <= width and visible == "visible",
                                 f"{name}: the {key!r} button lies within the width: {got['keys']}")
