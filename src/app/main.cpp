@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/keys.h"
+#include "app/start.h"
 #include "image/image.h"
 #include "render/overlay.h"
 #include "render/render.h"
@@ -36,6 +37,7 @@ void glut_error(const char *fmt, va_list args)
 
 int main(int argc, char **argv)
 {
+    start_process();
     fputs(kBannerLine, stderr);
     glutInitWindowSize(640, 480);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);

@@ -239,7 +239,7 @@ TEST(Exe, StarterPausesAfterAnError)
     EXPECT_NE(err.find("Press any key to continue"), std::string::npos) << err;
 }
 
-// DISPLAY is not taken for a display device (startup.cpp), but -display still names one, and
+// DISPLAY is not taken for a display device (start_windows.cpp), but -display still names one, and
 // a name that is none still gets freeglut's warning: on Windows it matters.
 TEST(Exe, DisplayOptionStillWarnsOfABadDevice)
 {
