@@ -2,6 +2,7 @@
 // the same Xvfb: the first frame on a test texture, the frames after h, t and f, full screen
 // and back, and Esc.
 #include <X11/keysym.h>
+#include <algorithm>
 
 #include "wine.h"
 
@@ -72,6 +73,49 @@ Recording record(WaterProcess &water, const std::vector<Step> &steps)
     return run;
 }
 
+// Where the picture changes between two frames (outside the frame-rate text): the middle of
+// the pixels that differ, and how many do.
+struct Change {
+    double x = 0, y = 0;
+    long pixels = 0;
+};
+
+Change change(const Frame &a, const Frame &b)
+{
+    Change c;
+    const Rect r = compared(a), hole = frame_rate(a);
+    for (int y = r.y0; y < r.y1; y++)
+        for (int x = r.x0; x < r.x1; x++) {
+            if (x >= hole.x0 && x < hole.x1 && y >= hole.y0 && y < hole.y1) continue;
+            if (std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y))) continue;
+            c.x += x, c.y += y, c.pixels++;
+        }
+    if (c.pixels) c.x /= c.pixels, c.y /= c.pixels;
+    return c;
+}
+
+// The first change that the a key's random drop makes to the still water, help hidden.
+Change random_drop(WaterProcess &water)
+{
+    Change drop;
+    if (!water.wait_window(60) ||
+        !wait_until([&] { return shows_sky(water.grab()) || !water.running(); }, 60) || !water.running()) {
+        ADD_FAILURE() << "no first frame: " << water.stderr_text();
+        return drop;
+    }
+    const Frame with_help = settled(water);
+    water.key(XK_h);
+    EXPECT_TRUE(wait_until([&] { return change(with_help, water.grab()).pixels > 10000; }, 30))
+        << "the help panel did not go";
+    const Frame still = settled(water);
+    water.key(XK_a);
+    EXPECT_TRUE(wait_until([&] { return (drop = change(still, water.grab())).pixels > 200; }, 30))
+        << "the water did not move after a";
+    water.key(XK_Escape);
+    EXPECT_EQ(water.wait_exit(), 0);
+    return drop;
+}
+
 class Frames : public ::testing::Test {
 protected:
     void SetUp() override
@@ -135,6 +179,25 @@ TEST_F(Frames, SpaceGoesFullScreenAndBackAsOnLinux)
     EXPECT_EQ(exe_.frames[2].width, kWidth);
     EXPECT_EQ(exe_.frames[2].height, kHeight);
     expect_same({"first", "full-screen", "window"});
+}
+
+// The first random drop of a run falls where Linux's does: the rand of water.exe runs the
+// desktop C library's sequence. (msvcrt's stops at 32767: the drop fell on corner cell (0, 0)
+// with no height, and nothing moved.) Each program's first changed frame comes a step or a
+// few after the key, as its timing allows: the drop's rows stay put as it spreads, while its
+// middle moves across by up to 65 pixels in the first five steps, since it wraps past the
+// pond's side and its two parts there spread unlike.
+TEST_F(Frames, RandomDropFallsWhereItFallsOnLinux)
+{
+    Change linux_drop, exe_drop;
+    {
+        WaterProcess linux_run({"texture.rgb"}, {}, {"", dir.path()});
+        linux_drop = random_drop(linux_run);
+    }
+    WaterProcess exe(exe_args({"texture.rgb"}), wine_env(), in_wine(dir.path()));
+    exe_drop = random_drop(exe);
+    EXPECT_NEAR(exe_drop.y, linux_drop.y, 10) << exe_drop.pixels << " and " << linux_drop.pixels << " pixels";
+    EXPECT_NEAR(exe_drop.x, linux_drop.x, 80) << exe_drop.pixels << " and " << linux_drop.pixels << " pixels";
 }
 
 // A texture of 3 MiB, verbatim, whose rows are padded: read through more than one of the
