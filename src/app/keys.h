@@ -1,6 +1,6 @@
 // The demo's keys, one table: what each key does, its line in the help panel and its button
 // on the page. Key and SpecialKey dispatch from it; main hands its help lines to the overlay,
-// and the browser build makes the page's buttons from it (web/make_page.cpp).
+// and the browser build makes the page's buttons from it (tools/make_page.cpp).
 #pragma once
 
 #include <GL/glut.h>

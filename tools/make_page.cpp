@@ -1,6 +1,6 @@
 // The page as the site serves it: page/index.html with the program's keys (src/app/keys.h) as
-// buttons in place of its one line of @KEY_BUTTONS@ (indented as the buttons are to be). Built
-// with em++ and run on node at build time.
+// buttons in place of its one line of @KEY_BUTTONS@ (indented as the buttons are to be). The
+// browser build (web/CMakeLists.txt) compiles it with em++ and runs it on node.
 //   water_make_page TEMPLATE OUTPUT
 #include <cstdio>
 #include <fstream>
