@@ -12,6 +12,7 @@
 
 namespace {
 
+// The table's help lines in one array, made at compile time, for the overlay.
 constexpr size_t help_line_count()
 {
     size_t n = 0;
@@ -94,6 +95,7 @@ double aleatorio(double rango)
 
 KeyEffect key_action(unsigned char key)
 {
+    // Letters act alike in either case; the table holds them in lower case.
     const int code = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
     const KeyRow *row = find_key(code, false);
     return row ? act(row->action) : KeyEffect::Redisplay;
