@@ -130,7 +130,7 @@ def bomb_files(folder):
     """Small files that declare huge pictures, written once into folder: a PNG header of
     100000 x 100000 over a kilobyte of data, and a progressive JPEG of 16384 x 16384 grey whose
     first scan codes each block's DC in one bit and whose next 120 scans each code every block
-    as one long run of empty blocks (the reader stops at its 100th)."""
+    as one long run of empty blocks (the reader refuses it at its 17th)."""
     import struct
     import zlib
     png = os.path.join(folder, "declares-100000x100000.png")

@@ -25,8 +25,13 @@ constexpr uint64_t kBlocksPerByte = 8;
 constexpr long kLibraryMemory = 1L << 30;
 
 // Each scan of a progressive file walks every block of its components once, even a scan
-// that codes nothing; ordinary files have about ten. More than this many is refused.
+// that codes nothing; ordinary files have about ten (libjpeg's own progression: 6 for grey,
+// 10 for colour). More than kMaxScans is refused, and a large picture is allowed fewer: no
+// more than kBlockWalks block visits in all (a few hundred milliseconds), but never fewer
+// than kFewestScans scans, more than any encoder's progression writes.
 constexpr int kMaxScans = 100;
+constexpr int kFewestScans = 16;
+constexpr uint64_t kBlockWalks = uint64_t{1} << 26;
 
 struct JpegRead {
     jpeg_error_mgr errors;
@@ -40,6 +45,7 @@ struct JpegRead {
 // What a failure longjmps over lives here, not in registers: one decode at a time.
 JpegRead state;
 jpeg_decompress_struct decoder;
+int maxScans;  // the scans this picture may have, from its blocks
 unsigned char *cmykRow;
 Photo photo;
 
@@ -79,8 +85,8 @@ void onMessage(j_common_ptr cinfo, int level)
 void onProgress(j_common_ptr cinfo)
 {
     const auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (d->input_scan_number > kMaxScans) {
-        setFault(state.fault, "bad JPEG image (more than %d scans)", kMaxScans);
+    if (d->input_scan_number > maxScans) {
+        setFault(state.fault, "bad JPEG image (more than %d scans)", maxScans);
         stop();
     }
 }
@@ -132,6 +138,7 @@ IMAGE *loadJpeg(Chunks *chunks, Fault *fault)
     decoder = {};
     cmykRow = nullptr;
     photo = {};
+    maxScans = kMaxScans;
     decoder.err = jpeg_std_error(&state.errors);
     state.errors.error_exit = onError;
     state.errors.emit_message = onMessage;
@@ -158,6 +165,8 @@ IMAGE *loadJpeg(Chunks *chunks, Fault *fault)
     for (int c = 0; c < decoder.num_components; c++)
         blocks += uint64_t{decoder.comp_info[c].width_in_blocks} * decoder.comp_info[c].height_in_blocks;
     const uint64_t least = blocks / kBlocksPerByte;
+    maxScans = static_cast<int>(std::clamp<uint64_t>(kBlockWalks / std::max<uint64_t>(blocks, 1),
+                                                     kFewestScans, kMaxScans));
 
     const bool cmyk = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
     decoder.out_color_space = decoder.num_components == 1 ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;

@@ -131,6 +131,49 @@ TEST(Orientation, LimitsApplyToTheShownPicture)
                 "^" + path + ": unsupported PNG image \\(70000 x 1 pixels; sides of up to 65535 are read\\)\n$");
 }
 
+// A progressive grey JPEG of 8192 x 8192, a million blocks: its DC scan codes each block in
+// one bit, and each later scan codes all of them as empty in runs of 32767, some sixty bytes
+// that walk a million blocks. A picture that large may have 64 scans (2^26 block walks), not
+// the 100 of a small one, so that such a file is refused in a fraction of a second.
+TEST(JpegScans, ALargePictureIsAllowedFewer)
+{
+    using picture_files::Bytes;
+    constexpr int kSide = 8192, kBlocks = (kSide / 8) * (kSide / 8);
+    Bytes b = {0xFF, 0xD8};
+    Bytes dqt(65, 1);
+    dqt[0] = 0;
+    picture_files::marker(b, 0xDB, dqt);
+    picture_files::marker(b, 0xC2, {8, kSide >> 8, 0, kSide >> 8, 0, 1, 1, 0x11, 0});
+    // DC: one code, "0", for a difference of 0; AC: one code, "0", for symbol 0xE0, a run of
+    // 2^14 empty blocks and 14 more bits of it.
+    Bytes dht = {0x00, 1};
+    dht.resize(17, 0);
+    dht.insert(dht.end(), {0, 0x10, 1});
+    dht.resize(dht.size() + 15, 0);
+    dht.push_back(0xE0);
+    picture_files::marker(b, 0xC4, dht);
+    picture_files::jpegScan(b, 0, 0);
+    b.insert(b.end(), kBlocks / 8, 0);
+    std::string bits;
+    for (int run = 0; run < (kBlocks + 32766) / 32767; run++) bits += "0" + std::string(14, '1');
+    bits += std::string((8 - bits.size() % 8) % 8, '1');
+    Bytes runs;
+    for (size_t i = 0; i < bits.size(); i += 8) {
+        runs.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+        if (runs.back() == 0xFF) runs.push_back(0x00);
+    }
+    for (int scan = 0; scan < 70; scan++) {
+        picture_files::jpegScan(b, 1, 63);
+        b.insert(b.end(), runs.begin(), runs.end());
+    }
+    b.insert(b.end(), {0xFF, 0xD9});
+    TempDir dir;
+    const std::string path = dir.file("scans.jpg");
+    std::ofstream(path, std::ios::binary) << std::string(b.begin(), b.end());
+    EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255),
+                "^" + path + ": bad JPEG image \\(more than 64 scans\\)\n$");
+}
+
 // ---- Malformed pictures (the table is in picture_files.h) ----
 
 class MalformedPictures : public testing::TestWithParam<MalformedPicture> {};
