@@ -68,3 +68,47 @@ water_asan_tests() {
     ctest --preset asan "$@"
   )
 }
+
+# water_apt_sources TYPE DIR SUITE...: writes DIR/sources.list and DIR/parts/debian.sources,
+# the machine's own Debian entries for the suites named, as entries of TYPE ("deb" or
+# "deb-src"), for a private apt configuration: the machine's apt sources are read, never
+# changed. Fails when the machine lists none of the suites.
+water_apt_sources() {
+  local type=$1 dir=$2 list
+  shift 2
+  local suites=" $* "
+  mkdir -p "$dir/parts"
+  : >"$dir/sources.list"
+  : >"$dir/parts/debian.sources"
+  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$list" ] || continue
+    awk -v type="$type" -v suites="$suites" '$1 == "deb" {
+        i = 2
+        if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+        if (index(suites, " " $(i + 1) " ")) { $1 = type; print }
+      }' "$list" >>"$dir/sources.list"
+  done
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$list" ] || continue
+    awk -v type="$type" -v suites="$suites" 'BEGIN { RS = ""; FS = "\n" }
+      {
+        binary = 0; kept = ""; out = ""
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^#/) continue
+          if ($i ~ /^Types:/) { binary = $i ~ /[ \t]deb([ \t]|$)/; $i = "Types: " type }
+          if ($i ~ /^Suites:/) {
+            n = split(substr($i, 8), listed, /[ \t]+/)
+            for (j = 1; j <= n; j++) if (listed[j] != "" && index(suites, " " listed[j] " ")) kept = kept " " listed[j]
+            $i = "Suites:" kept
+          }
+          if ($i ~ /^Enabled:[ \t]*no/) binary = 0
+          out = out $i "\n"
+        }
+        if (binary && kept != "") print out
+      }' "$list" >>"$dir/parts/debian.sources"
+  done
+  if [ ! -s "$dir/sources.list" ] && [ ! -s "$dir/parts/debian.sources" ]; then
+    echo "$(basename "$0"): no Debian entry for ${*} in the machine's apt sources" >&2
+    return 1
+  fi
+}
