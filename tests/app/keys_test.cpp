@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "built.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -187,7 +188,7 @@ void first_random_drops_then_exit()
 
 TEST(RandomDrop, FirstDropsAreTheSameOnEveryRun)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    threadsafe_death_tests();
     EXPECT_EXIT(first_random_drops_then_exit(), ::testing::ExitedWithCode(0), "");
 
     // With glibc's generator the first drop is a box of 8 x 4 cells at (54, 47), wrapping
@@ -204,7 +205,7 @@ TEST(RandomDrop, FirstDropsAreTheSameOnEveryRun)
 
 TEST(KeyCallback, EscEndsTheProcessWithStatusZero)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    threadsafe_death_tests();
     EXPECT_EXIT(Key(27, 0, 0), ::testing::ExitedWithCode(0), "");
 }
 

@@ -1,6 +1,8 @@
 // Driving the real water program in an X server: process, window, keys, pixels, exit status.
 #include "driver.h"
 
+#include "built.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
@@ -144,7 +146,9 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
     }
     err_path_ = path;
 
-    std::vector<std::string> argv_text{launch.program.empty() ? WATER_BINARY : launch.program};
+    std::vector<std::string> argv_text = launch.program.empty() ? built_argv(WATER_BINARY)
+                                         : launch.built          ? built_argv(launch.program)
+                                                                 : std::vector<std::string>{launch.program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &a : argv_text) argv.push_back(a.data());

@@ -45,11 +45,14 @@ constexpr int kTimedOut = -2;
 
 // Where a run starts: the program (default WATER_BINARY, the build's own) and the working
 // folder (default the test's own). A program that starts the demo as a process of its own (a
-// script) sets window_of_child: the window it waits for is then any process's.
+// script) sets window_of_child: the window it waits for is then any process's. A program this
+// build made (WATER_BINARY installed elsewhere) sets built: it starts as WATER_BINARY does,
+// through a cross build's emulator (built.h).
 struct Launch {
     std::string program;
     std::string dir;
     bool window_of_child = false;
+    bool built = false;
 };
 
 // One run of the program. The constructor starts it (argv[0] is its path) with the given
