@@ -123,6 +123,24 @@ int report_x_error(Display *d, XErrorEvent *e)
     return 0;
 }
 
+void send_key(Display *d, Window w, KeyCode code, bool shift)
+{
+    XKeyEvent e{};
+    e.display = d;
+    e.window = w;
+    e.root = DefaultRootWindow(d);
+    e.time = CurrentTime;
+    e.x = e.y = 1;
+    e.same_screen = True;
+    e.keycode = code;
+    e.state = shift ? ShiftMask : 0;
+    e.type = KeyPress;
+    XSendEvent(d, w, True, KeyPressMask, reinterpret_cast<XEvent *>(&e));
+    e.type = KeyRelease;
+    XSendEvent(d, w, True, KeyReleaseMask, reinterpret_cast<XEvent *>(&e));
+    XSync(d, False);
+}
+
 }  // namespace
 
 bool wait_until(const std::function<bool()> &done, double timeout_s)
@@ -256,15 +274,19 @@ void WaterProcess::key(XKeySym sym)
         ADD_FAILURE() << "key before the window was found";
         return;
     }
-    const Geometry g = geometry();
-    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, g.x + g.width / 2,
-                 g.y + g.height / 2);
     const KeyCode code = XKeysymToKeycode(display_, sym);
     if (!code) {
         ADD_FAILURE() << "no key for keysym " << sym;
         return;
     }
     const bool shift = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+    if (keys_to_window_) {
+        send_key(display_, window_, code, shift);
+        return;
+    }
+    const Geometry g = geometry();
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, g.x + g.width / 2,
+                 g.y + g.height / 2);
     const KeyCode shift_code = XKeysymToKeycode(display_, XK_Shift_L);
     if (shift) XTestFakeKeyEvent(display_, shift_code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);

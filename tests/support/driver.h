@@ -87,6 +87,10 @@ public:
     // with Shift held where the keysym needs it. The pointer is first put on the window's
     // centre: without a window manager the window under the pointer gets the keys.
     void key(XKeySym sym);
+    // From now on key() sends the key to the window itself as events (XSendEvent), not
+    // through XTest: for a server that gives no window the focus and takes no XTest input, as
+    // Xwayland under a compositor with no seat (headless Weston, whose Xwayland XTest ends).
+    void send_keys_to_window() { keys_to_window_ = true; }
 
     // The window's pixels as they are on the screen, at the size it has at that moment (read
     // under a server grab, safe against a window changing size); parts off the screen read
@@ -111,6 +115,7 @@ private:
     std::string err_path_;
     _XDisplay *display_ = nullptr;
     XWindowId window_ = 0;
+    bool keys_to_window_ = false;
 };
 
 // Writes an SGI image of the given ImageMagick input ("pattern:checkerboard", "xc:red"...)
