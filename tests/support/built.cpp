@@ -12,6 +12,8 @@ std::vector<std::string> built_argv(const std::string &program)
     return argv;
 }
 
+double bound_scale() { return std::vector<std::string>{WATER_EMULATOR_WORDS}.empty() ? 1 : 4; }
+
 std::string built_shell_command(const std::string &program)
 {
     std::string line;

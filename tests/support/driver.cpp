@@ -145,7 +145,7 @@ void send_key(Display *d, Window w, KeyCode code, bool shift)
 
 bool wait_until(const std::function<bool()> &done, double timeout_s)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s * bound_scale());
     for (;;) {
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;

@@ -35,7 +35,8 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Calls done() every 10 ms until it holds or timeout_s has passed; true if it held.
+// Calls done() every 10 ms until it holds or timeout_s has passed (stretched under a cross
+// build's emulator: bound_scale in built.h); true if it held.
 bool wait_until(const std::function<bool()> &done, double timeout_s);
 
 // Exit status of a run that did not end by exit(): killed by a signal, or still running when
