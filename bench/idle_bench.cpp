@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "sim/idle.h"
 #include "sim/water.h"
 

@@ -106,6 +106,75 @@ def load(table, bench, files, runs):
                   f"floor: {ms(med['floor'])}", f"{ratio:.2f}x", "<= 1.0x", ratio <= 1.0)
 
 
+def pictures(table, bench, files, runs):
+    """A PNG or JPEG loaded by the reader against the library's own plain decode of the
+    file (bench_decode_floor), and against Pillow and ImageMagick decoding it."""
+    for label, path in files:
+        cmds = {
+            "reader": [f"{bench}/bench_load", path],
+            "floor": [f"{bench}/bench_decode_floor", path],
+            "ImageMagick": ["/usr/bin/convert", path, "-depth", "8", "rgb:/dev/null"],
+            "Pillow": ["/usr/bin/python3", "-c",
+                       f"from PIL import Image; Image.open({path!r}).load()"],
+        }
+        med = interleaved(cmds, runs)
+        ratio = med["reader"] / med["floor"]
+        table.add(f"2. load {label}: reader vs library's decode", ms(med["reader"]),
+                  f"library: {ms(med['floor'])}", f"{ratio:.2f}x", "<= 1.2x", ratio <= 1.2)
+        for name in ("Pillow", "ImageMagick"):
+            table.add(f"2. load {label}: reader vs {name}", ms(med["reader"]),
+                      f"{name}: {ms(med[name])}", f"{med[name] / med['reader']:.2f}x faster", "(none)")
+
+
+def bomb_files(folder):
+    """Small files that declare huge pictures, written once into folder: a PNG header of
+    100000 x 100000 over a kilobyte of data, and a progressive JPEG of 16384 x 16384 grey whose
+    first scan codes each block's DC in one bit and whose next 120 scans each code every block
+    as one long run of empty blocks (the reader stops at its 100th)."""
+    import struct
+    import zlib
+    png = os.path.join(folder, "declares-100000x100000.png")
+    if not os.path.exists(png):
+        chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
+        with open(png, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(bytes(1024))) + chunk(b"IEND", b""))
+    jpeg = os.path.join(folder, "progressive-16384x16384-of-121-scans.jpg")
+    if not os.path.exists(jpeg):
+        side, blocks = 16384, (16384 // 8) ** 2
+        marker = lambda code, seg: bytes([0xFF, code]) + struct.pack(">H", len(seg) + 2) + seg
+        out = b"\xff\xd8" + marker(0xDB, bytes([0]) + bytes([1]) * 64)
+        out += marker(0xC2, bytes([8]) + struct.pack(">HH", side, side) + bytes([1, 1, 0x11, 0]))
+        # DC: one code, "0", for a difference of 0; AC: one code, "0", for symbol 0xE0, a run
+        # of 2^14 plus 14 bits of empty blocks (all ones: 32767).
+        out += marker(0xC4, bytes([0x00, 1] + [0] * 15 + [0]) + bytes([0x10, 1] + [0] * 15 + [0xE0]))
+        out += marker(0xDA, bytes([1, 1, 0x00, 0, 0, 0])) + bytes(blocks // 8)
+        bits = ("0" + "1" * 14) * -(-blocks // 32767)
+        bits += "1" * (-len(bits) % 8)
+        scan = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)).replace(b"\xff", b"\xff\x00")
+        for _ in range(120):
+            out += marker(0xDA, bytes([1, 1, 0x00, 1, 63, 0])) + scan
+        with open(jpeg, "wb") as f:
+            f.write(out + b"\xff\xd9")
+    return [("PNG declaring 100000x100000", png), ("progressive JPEG of 121 scans, 16384x16384", jpeg)]
+
+
+def bombs(table, bench, files, runs):
+    """Time from start to the reader's refusal (status 255) of each small file that declares
+    a huge picture."""
+    for label, path in files:
+        times = []
+        for _ in range(runs):
+            start = time.perf_counter()
+            status = subprocess.run([f"{bench}/bench_load", path], stderr=subprocess.DEVNULL).returncode
+            times.append(time.perf_counter() - start)
+            if status != 255:
+                sys.exit(f"bench: {path} loaded (status {status}); it must be refused")
+        med = statistics.median(times)
+        table.add(f"2. refusing a {label} ({os.path.getsize(path) / 1e3:.0f} kB)", ms(med), "", "",
+                  "< 1000 ms", med < 1.0)
+
+
 def shimmed(bench, mode, frames, env):
     """The environment that runs the real program under the frame shims in one mode."""
     preload = [os.path.join(bench, "libframe_shim.so")]
@@ -221,12 +290,17 @@ def main():
     table = Table()
     idle(table, bench, args.runs)
     load(table, bench, big, args.runs)
+    photos = [(f"4096x4096 {kind} ({os.path.getsize(p) / 1e6:.1f} MB)", p)
+              for kind, p in (("JPEG", os.path.join(args.images, "big.jpg")),
+                              ("PNG", os.path.join(args.images, "big.png")))]
+    pictures(table, bench, photos, args.runs)
+    bombs(table, bench, bomb_files(args.images), args.runs)
     if not os.environ.get("DISPLAY"):
         sys.exit("bench: no DISPLAY (scripts/bench starts a private Xvfb for the frames)")
     env = dict(os.environ)
     frames(table, bench, program, texture, env, args.runs, args.frames)
     startup(table, bench, program, [(default_label, texture), (big[0][0], rle)], env, args.runs)
-    memory(table, bench, big)
+    memory(table, bench, big + photos)
     if args.windows:
         windows(table, bench, program, os.path.abspath(texture), args.windows, env, args.runs, args.frames)
 

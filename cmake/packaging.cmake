@@ -116,7 +116,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Ripples on a square patch of water, drawn with OpenGL, GLU and GLUT as a\n\
 height-shaded surface whose texture looks refracted by the waves. Keys drop\n\
 disturbances, rotate the view and toggle fog, texture and a help panel.\n\
-Run: water /usr/share/water/pool.rgb (or any SGI image).")
+Run: water photo.jpg (any PNG, JPEG or SGI image), or water\n\
+/usr/share/water/pool.rgb for the bundled pool tiles.")
 # A cross build's package is for its target: Debian's name for the target's architecture (from
 # the multiarch triplet CMake finds in the compiler, aarch64-linux-gnu for arm64), and
 # dpkg-shlibdeps reads the target's libraries in the sysroot, whose symbols and shlibs files
@@ -138,7 +139,7 @@ find_program(WATER_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(WATER_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "freeglut3 | libglut3.12, libglu1-mesa, libgl1, libc6, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "freeglut3 | libglut3.12, libglu1-mesa, libgl1, libpng16-16, libjpeg62-turbo, libc6, libstdc++6")
 endif()
 # The same bytes from every build: fixed modes, and the staged tree finished as Debian's tools
 # finish theirs (cmake/package_staging.cmake, cmake/package_modes.cmake), with SOURCE_DATE_EPOCH

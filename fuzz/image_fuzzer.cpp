@@ -1,4 +1,4 @@
-// Fuzz target for the SGI reader: each input becomes the contents of an in-memory file that
+// Fuzz target for the image reader (SGI, PNG, JPEG): each input becomes the contents of an in-memory file that
 // ImageLoad reads; a rejected file throws ImageFailure, a loaded one is checked and freed.
 #include <cstdint>
 #include <cstdio>

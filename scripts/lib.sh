@@ -112,3 +112,87 @@ water_apt_sources() {
     return 1
   fi
 }
+
+# water_fetch_sources WORK PACKAGE=VERSION...: downloads the Debian source packages named
+# into WORK/download through a private apt configuration in WORK/apt that lists the source
+# ("deb-src") twins of the machine's own Debian entries for its release (not its security or
+# updates suites, whose sources the archive may not serve). The machine's apt sources are
+# read, never changed.
+water_fetch_sources() {
+  local work=$1 release
+  shift
+  rm -rf "$work/apt" "$work/download"
+  mkdir -p "$work/apt/lists/partial" "$work/apt/cache" "$work/download"
+  release=$(. /etc/os-release && echo "${VERSION_CODENAME:?}")
+  water_apt_sources deb-src "$work/apt" "$release"
+  local apt=(-qq -o "Dir::Etc::SourceList=$PWD/$work/apt/sources.list"
+             -o "Dir::Etc::SourceParts=$PWD/$work/apt/parts"
+             -o "Dir::State::Lists=$PWD/$work/apt/lists" -o "Dir::Cache=$PWD/$work/apt/cache"
+             -o "APT::Sandbox::User=$(id -un)")
+  apt-get "${apt[@]}" update
+  (cd "$work/download" && apt-get "${apt[@]}" source --download-only "$@")
+}
+
+# The picture decoders' libraries every non-Linux build links statically: Debian's source
+# packages of the release the Linux build's shared libraries come from; a new version is a
+# change of these lines.
+WATER_DECODERS=(zlib=1:1.2.13.dfsg-1 libpng1.6=1.6.39-2+deb12u5 libjpeg-turbo=1:2.1.5-2)
+
+# water_decoders WORK KEY CMAKE_ARGS...: builds zlib, libpng and libjpeg-turbo as static
+# libraries into WORK/prefix (lib/, include/, and share/doc/NAME/LICENSE for each), with
+# Debian's patches applied, once for the versions above, this file and KEY (what else changes
+# the build, such as the toolchain's hash); the source packages are downloaded once into
+# WORK/download. CMAKE_ARGS (a toolchain file, -DWITH_SIMD=ON or OFF) go to every library's
+# configure step. Their builds' output goes to WORK/build.log, shown if one fails.
+water_decoders() {
+  local work=$1 key=$2 stamp spec name prefix=$1/prefix
+  shift 2
+  stamp="${WATER_DECODERS[*]} $key $* $(sha256sum scripts/lib.sh | cut -d' ' -f1)"
+  [ -f "$prefix/lib/libjpeg.a" ] && [ "$(cat "$work/stamp" 2>/dev/null)" = "$stamp" ] && return 0
+  echo "$(basename "$0"): building the picture decoders' libraries (${WATER_DECODERS[*]})" >&2
+  local have=1
+  for spec in "${WATER_DECODERS[@]}"; do
+    name=${spec%%=*}
+    compgen -G "$work/download/${name}_*.dsc" >/dev/null || have=0
+  done
+  [ "$have" = 1 ] || water_fetch_sources "$work" "${WATER_DECODERS[@]}"
+  rm -rf "$work/source" "$work/build" "$prefix" "$work/stamp"
+  mkdir -p "$work/source" "$prefix/lib" "$prefix/include"
+  local config=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PWD/$prefix"
+                -DCMAKE_C_FLAGS="-ffile-prefix-map=$PWD/$work=." "$@")
+  if ! {
+    for spec in "${WATER_DECODERS[@]}"; do
+      name=${spec%%=*}
+      dpkg-source --no-check -x "$(ls "$work/download/${name}_"*.dsc)" "$work/source/$name"
+    done &&
+    # zlib: its static library and its two headers (zconf.h is made by the configure step).
+    # Its CMakeLists names the shared library's Windows resource file, which Debian's source
+    # leaves out, for every system but MinGW: an empty one stands in (that target is not built).
+    mkdir -p "$work/source/zlib/win32" && : >"$work/source/zlib/win32/zlib1.rc" &&
+    cmake -S "$work/source/zlib" -B "$work/build/zlib" "${config[@]}" &&
+    cmake --build "$work/build/zlib" -j4 --target zlibstatic &&
+    # (named libzlibstatic.a for Windows, libz.a elsewhere)
+    cp "$(ls "$work/build/zlib/"lib{zlibstatic,z}.a 2>/dev/null | head -n1)" "$prefix/lib/libz.a" &&
+    cp "$work/source/zlib/zlib.h" "$work/build/zlib/zconf.h" "$prefix/include/" &&
+    install -D -m 644 "$work/source/zlib/LICENSE" "$prefix/share/doc/zlib/LICENSE" &&
+    cmake -S "$work/source/libpng1.6" -B "$work/build/libpng" "${config[@]}" -DPNG_SHARED=OFF \
+      -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$PWD/$prefix/lib/libz.a" \
+      -DZLIB_INCLUDE_DIR="$PWD/$prefix/include" &&
+    cmake --build "$work/build/libpng" -j4 && cmake --install "$work/build/libpng" &&
+    install -D -m 644 "$work/source/libpng1.6/LICENSE" "$prefix/share/doc/libpng/LICENSE" &&
+    cmake -S "$work/source/libjpeg-turbo" -B "$work/build/libjpeg-turbo" "${config[@]}" \
+      -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF &&
+    cmake --build "$work/build/libjpeg-turbo" -j4 --target jpeg-static &&
+    cp "$work/build/libjpeg-turbo/libjpeg.a" "$prefix/lib/" &&
+    cp "$work/build/libjpeg-turbo/jconfig.h" "$work/source/libjpeg-turbo/"{jpeglib.h,jmorecfg.h,jerror.h} \
+      "$prefix/include/" &&
+    mkdir -p "$prefix/share/doc/libjpeg-turbo" &&
+    # Its license names the Independent JPEG Group's terms, which README.ijg states.
+    cat "$work/source/libjpeg-turbo/"{LICENSE.md,README.ijg} >"$prefix/share/doc/libjpeg-turbo/LICENSE"
+  } >"$work/build.log" 2>&1; then
+    cat "$work/build.log" >&2
+    echo "$(basename "$0"): the picture decoders' libraries did not build (log above: $work/build.log)" >&2
+    return 1
+  fi
+  echo "$stamp" >"$work/stamp"
+}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "image/image.h"
 #include "render/render.h"
 #include "sim/idle.h"
@@ -23,17 +23,9 @@ constexpr int kDropCorner = 27;
 constexpr int kRow = 30;
 constexpr int kDampingSteps = 2000;
 
-void reset()
-{
-    std::memset(water, 0, sizeof water);
-    current = 0;
-    anim_circle = 0;
-    ang_circle = 0.0;
-}
-
 void drop()
 {
-    reset();
+    reset_demo();
     draw_box(kDropCorner, kDropCorner, 5, 5, 0.02, current);
 }
 
@@ -124,7 +116,7 @@ struct Turn {
 Turn focus_turn()
 {
     Turn turn;
-    reset();
+    reset_demo();
     anim_circle = 1;
     while (ang_circle < 2 * std::numbers::pi) {
         std::memset(water, 0, sizeof water);
@@ -204,17 +196,17 @@ struct Scheme {
 Scheme scheme()
 {
     Scheme s;
-    reset();
+    reset_demo();
     const int middle = (current + 1) % kLayers, next = (current + 2) % kLayers;
     water[30][30][middle] = 1.0;
     calculate_water();
     s.a = water[31][30][next];
     s.b = water[30][30][next];
-    reset();
+    reset_demo();
     water[30][30][current] = 1.0;
     calculate_water();
     s.e = water[30][30][next];
-    reset();
+    reset_demo();
     return s;
 }
 
@@ -228,7 +220,7 @@ void numbers()
                              "of the wave equation\n", s.a, s.b, s.e);
         std::exit(1);
     }
-    reset();
+    reset_demo();
     water[0][0][0] = 1.0;
     calm_water(0);
     const double divisor = 1.0 / water[0][0][0];

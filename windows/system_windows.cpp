@@ -1,11 +1,15 @@
-// Windows layer of the reader, compiled by the Windows build alone (mingw-w64, against its C
-// runtime msvcrt): opening, examining and reading a file at an offset, and the memory for a
-// large pixel block.
-// Limits: a read at an offset seeks the descriptor first, so it moves the descriptor's
-// position (the reader never reads through it otherwise); paths are in the ANSI code page,
-// as main's argv is; large blocks lie on ordinary pages, since Windows gives large pages
-// only to processes holding the lock-pages privilege, and memory from VirtualAlloc could
-// not be released with free().
+// The reader's system calls on Windows: opening, examining and reading a file at an offset,
+// and the memory for a large pixel block.
+// Platform:     Windows (mingw-w64, against its C runtime msvcrt); also under Wine.
+// Provides:     the four calls of image/system.h: fopen (a directory refused as EISDIR),
+//               _fstati64, a seek and _read, and blocks from malloc.
+// Limits:       a read at an offset seeks the descriptor first, so it moves the descriptor's
+//               position (the reader never reads through it otherwise); paths are in the ANSI
+//               code page, as main's argv is; large blocks lie on ordinary pages, since
+//               Windows gives large pages only to processes holding the lock-pages privilege,
+//               and memory from VirtualAlloc could not be released with free().
+// Dependencies: msvcrt's fopen, _fstati64, _lseeki64, _read and malloc; kernel32's
+//               GetFileAttributesA.
 #include "image/system.h"
 
 #include <cerrno>

@@ -8,10 +8,11 @@ inline constexpr char kWindowTitle[] = "A simple water effect...";
 // What a key asks of the window after it has changed the demo state.
 enum class KeyEffect { Redisplay, Quit, ToggleFullScreen };
 
-// The demo-state change of an ordinary key, in either case; the window side is left to Key.
+// The demo-state change of an ordinary key (a letter in either case) or of a special key, as
+// the key table (app/keys.h) gives it; a key not in the table changes nothing. The window side
+// is left to Key and SpecialKey.
 KeyEffect key_action(unsigned char key);
-// The arrows drop a 6 x 6 box at the focus, then move it one cell with wrap-around.
-void special_key_action(int key);
+KeyEffect special_key_action(int key);
 // The next value of the unseeded rand, scaled into [0, rango).
 double aleatorio(double rango);
 

@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/demo.h"
+#include "app/keys.h"
+#include "app/start.h"
 #include "image/image.h"
+#include "render/overlay.h"
 #include "render/render.h"
+#include "sim/demo.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ void glut_error(const char *fmt, va_list args)
 
 int main(int argc, char **argv)
 {
+    start_process();
     fputs(kBannerLine, stderr);
     glutInitWindowSize(640, 480);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
@@ -47,6 +51,7 @@ int main(int argc, char **argv)
     }
     texture = ImageLoad(argv[1]);
     Init();
+    help_lines = key_help_lines();
 
     glutReshapeFunc(Reshape);
     glutKeyboardFunc(Key);

@@ -1,6 +1,7 @@
-// SGI image reader: the file format (header, row tables, packets), opening a file, handing
-// out decoded rows of one channel, and loading the whole image into its pixel block.
-// Trusts nothing it reads.
+// The image reader: opening a file and telling its format; the SGI format (header, row
+// tables, packets), handing out decoded rows of one channel, and loading the whole image
+// into its pixel block; PNG and JPEG pictures handed to their decoders. Trusts nothing it
+// reads.
 #include "image/image.h"
 
 #include <bit>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "image/block.h"
+#include "image/photo.h"
 #include "image/system.h"
 
 #ifdef WATER_IMAGE_RECOVERABLE
@@ -71,6 +73,8 @@ struct Image {
 
     // The reader's own bookkeeping.
     const char *path;
+    Format format;       // SGI, or a picture for a decoder
+    bool magicless;      // without SGI's magic: a fault in it means it is no image at all
     uint64_t fileSize;
     int bytesPerSample;  // 1 or 2
     int highByte;        // which byte of a stored 16-bit sample is its high byte
@@ -123,8 +127,24 @@ void release(Image *image);
     fatal();
 }
 
+// What a file without SGI's magic that no decoder took, and that fails as SGI, is told.
+constexpr const char *kNotAnImage = "not an image this program reads (SGI, PNG, JPEG)";
+
+// One line for a fault of the SGI format; for a file without the magic, the plain line that
+// it is no image the program reads.
+[[noreturn]] __attribute__((format(printf, 2, 3))) void sgiFault(const Image *image, const char *fmt, ...)
+{
+    if (image->magicless) fail(image->path, "%s", kNotAnImage);
+    char what[256];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(what, sizeof what, fmt, args);
+    va_end(args);
+    fail(image->path, "%s", what);
+}
+
 // One line for a fault in row y of channel z: "bad SGI image (row Y of channel Z ...)".
-[[noreturn]] __attribute__((format(printf, 4, 5))) void badRow(const char *path, int y, int z,
+[[noreturn]] __attribute__((format(printf, 4, 5))) void badRow(const Image *image, int y, int z,
                                                               const char *fmt, ...)
 {
     char what[160];
@@ -132,13 +152,13 @@ void release(Image *image);
     va_start(args, fmt);
     vsnprintf(what, sizeof what, fmt, args);
     va_end(args);
-    fail(path, "bad SGI image (row %d of channel %d %s)", y, z, what);
+    sgiFault(image, "bad SGI image (row %d of channel %d %s)", y, z, what);
 }
 
 // A row whose bytes stop in a control value or in the samples a packet promises.
-[[noreturn]] void endsInsidePacket(const char *path, int y, int z)
+[[noreturn]] void endsInsidePacket(const Image *image, int y, int z)
 {
-    badRow(path, y, z, "ends inside a packet");
+    badRow(image, y, z, "ends inside a packet");
 }
 
 uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
@@ -224,18 +244,25 @@ Image *ImageOpen(const char *fileName)
     if (!examineFile(image->file, &image->fileSize, &directory))
         fail(fileName, "cannot examine: %s", strerror(errno));
     if (directory) fail(fileName, "is a directory, not an SGI image");
-    if (image->fileSize < kFieldBytes)
-        fail(fileName, "truncated SGI image (header is %llu of 12 bytes)",
-             static_cast<unsigned long long>(image->fileSize));
 
+    // A PNG or JPEG picture is known by its first bytes and goes to its decoder; every other
+    // file is read as SGI, with or without the magic.
+    unsigned char field[kFieldBytes] = {};
+    const size_t head = image->fileSize < kFieldBytes ? static_cast<size_t>(image->fileSize) : kFieldBytes;
+    readDirect(image, 0, head, field);
+    image->format = sniffFormat(field, head < 8 ? head : 8);
     // The six fields are taken in host order; a big-endian file read on a little-endian
     // host shows the magic 0x01DA as 0xDA01, and then every field is swapped. Any other
-    // magic leaves the fields as read: it is not checked.
-    unsigned char field[kFieldBytes];
-    readDirect(image, 0, kFieldBytes, field);
+    // magic leaves the fields as read: it is not checked, but a file without it that fails
+    // as SGI is told it is no image rather than what the SGI fields would say of it.
     uint16_t h[6];
     memcpy(h, field, sizeof h);
     image->imagic = h[0];
+    image->magicless = head < 2 || (image->imagic != 0x01DA && image->imagic != 0xDA01);
+    if (image->format != Format::Sgi) return image;
+    if (image->fileSize < kFieldBytes)
+        sgiFault(image, "truncated SGI image (header is %llu of 12 bytes)",
+                 static_cast<unsigned long long>(image->fileSize));
     image->swapped = image->imagic == 0xDA01;
     if (image->swapped)
         for (int i = 1; i < 6; i++) h[i] = swap16(h[i]);
@@ -247,9 +274,9 @@ Image *ImageOpen(const char *fileName)
 
     const unsigned sizeX = image->sizeX, sizeY = image->sizeY, sizeZ = image->sizeZ;
     if (sizeX == 0 || sizeY == 0 || sizeZ == 0)
-        fail(fileName, "bad SGI image (size %u x %u x %u has no pixels)", sizeX, sizeY, sizeZ);
+        sgiFault(image, "bad SGI image (size %u x %u x %u has no pixels)", sizeX, sizeY, sizeZ);
     if (sizeZ > kMaxChannels)
-        fail(fileName, "unsupported SGI image (%u channels; 1 to 4 are read)", sizeZ);
+        sgiFault(image, "unsupported SGI image (%u channels; 1 to 4 are read)", sizeZ);
     // The low byte of type counts bytes per sample: 2 is read as 16-bit samples, and every
     // other value as one byte per sample, the format's usual case.
     const unsigned bpc = (image->type & 0xFF) == 2 ? 2 : 1;
@@ -266,15 +293,15 @@ Image *ImageOpen(const char *fileName)
     if (!encoded) {
         const uint64_t end = kHeaderBytes + rows * sizeX * bpc;
         if (end > image->fileSize)
-            fail(fileName, "truncated SGI image (planes end at byte %llu of %llu)",
-                 static_cast<unsigned long long>(end),
-                 static_cast<unsigned long long>(image->fileSize));
+            sgiFault(image, "truncated SGI image (planes end at byte %llu of %llu)",
+                     static_cast<unsigned long long>(end),
+                     static_cast<unsigned long long>(image->fileSize));
     } else {
         const uint64_t end = kHeaderBytes + 8 * rows;
         if (end > image->fileSize)
-            fail(fileName, "truncated SGI image (row tables end at byte %llu of %llu)",
-                 static_cast<unsigned long long>(end),
-                 static_cast<unsigned long long>(image->fileSize));
+            sgiFault(image, "truncated SGI image (row tables end at byte %llu of %llu)",
+                     static_cast<unsigned long long>(end),
+                     static_cast<unsigned long long>(image->fileSize));
     }
 
     // The windows need never be larger than the file.
@@ -311,11 +338,11 @@ Image *ImageOpen(const char *fileName)
         const int y = static_cast<int>(e % sizeY), z = static_cast<int>(e / sizeY);
         const uint64_t end = static_cast<uint64_t>(image->rowStart[e]) + image->rowSize[e];
         if (end > image->fileSize)
-            fail(fileName, "truncated SGI image (row %d of channel %d ends at byte %llu of %llu)",
-                 y, z, static_cast<unsigned long long>(end),
-                 static_cast<unsigned long long>(image->fileSize));
+            sgiFault(image, "truncated SGI image (row %d of channel %d ends at byte %llu of %llu)",
+                     y, z, static_cast<unsigned long long>(end),
+                     static_cast<unsigned long long>(image->fileSize));
         if (image->rowSize[e] > bufferBytes)
-            badRow(fileName, y, z, "is %u bytes, more than %llu", image->rowSize[e],
+            badRow(image, y, z, "is %u bytes, more than %llu", image->rowSize[e],
                    static_cast<unsigned long long>(bufferBytes));
     }
     return image;
@@ -339,9 +366,9 @@ void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *o
         if (inEnd - in < kBytes) {
             if (in == inEnd && out == outEnd) return;
             if (in == inEnd)
-                badRow(image->path, y, z, "ends after %lld of %u samples",
+                badRow(image, y, z, "ends after %lld of %u samples",
                        static_cast<long long>(out - outStart), image->sizeX);
-            endsInsidePacket(image->path, y, z);
+            endsInsidePacket(image, y, z);
         }
         const unsigned control = kBytes == 1 ? in[0] : (in[hi] << 8 | in[lo]);
         in += kBytes;
@@ -351,12 +378,12 @@ void decodeRow(Image *image, const unsigned char *in, size_t n, unsigned char *o
             return;
         }
         if (count > static_cast<size_t>(outEnd - out))
-            badRow(image->path, y, z, "decodes to more than %u samples", image->sizeX);
+            badRow(image, y, z, "decodes to more than %u samples", image->sizeX);
         // The packet's bytes after its control value: count samples for a literal, one for a
         // run. Selected by mask, not by a branch, which would mispredict on most packets.
         const uintptr_t literal = 0 - static_cast<uintptr_t>((control >> 7) & 1);
         const size_t takes = ((count & literal) | (1 & ~literal)) * kBytes;
-        if (takes > static_cast<size_t>(inEnd - in)) endsInsidePacket(image->path, y, z);
+        if (takes > static_cast<size_t>(inEnd - in)) endsInsidePacket(image, y, z);
 
         if (kBytes == 1 && count <= kShortPacket) {
             // A short packet of either kind in one 16-byte copy, without a branch on the
@@ -423,21 +450,35 @@ void ImageGetRawData(Image *image, unsigned char *data)
     }
 }
 
+// A PNG or JPEG picture through its decoder, which reads the open file in chunks of the
+// SGI reader's window memory.
+IMAGE *loadPicture(Image *image)
+{
+    image->windowBytes = static_cast<unsigned char *>(malloc(kChunkBytes));
+    if (!image->windowBytes) outOfMemory();
+    Chunks chunks{image->path, image->file, image->fileSize, 0, image->windowBytes};
+    Fault fault{};
+    IMAGE *picture = image->format == Format::Png ? loadPng(&chunks, &fault) : loadJpeg(&chunks, &fault);
+    if (!picture && fault.outOfMemory) outOfMemory();
+    if (!picture) fail(image->path, "%s", fault.message);
+    picture->imagic = image->imagic;
+    ImageClose(image);
+    return picture;
+}
+
 }  // namespace
 
 IMAGE *ImageLoad(const char *fileName)
 {
     Image *image = ImageOpen(fileName);
+    if (image->format != Format::Sgi) return loadPicture(image);
     // Rows padded to whole 4-byte words, as the texture upload unpacks them.
     const size_t sx = (static_cast<size_t>(image->sizeX) * image->sizeZ + 3) / 4;
-    const uint64_t blockBytes = static_cast<uint64_t>(image->sizeY) * sx * 4;
-    if (blockBytes >= kTextureBlockLimit)
-        fail(fileName,
-             "image too large for a texture (%u x %u x %u: %llu bytes; the mipmap builder takes "
-             "less than %llu)",
-             unsigned{image->sizeX}, unsigned{image->sizeY}, unsigned{image->sizeZ},
-             static_cast<unsigned long long>(blockBytes),
-             static_cast<unsigned long long>(kTextureBlockLimit));
+    if (blockBytes(image->sizeX, image->sizeY, image->sizeZ) >= kTextureBlockLimit) {
+        char text[256];
+        tooLargeText(text, sizeof text, image->sizeX, image->sizeY, image->sizeZ);
+        fail(fileName, "%s", text);
+    }
     IMAGE *final = static_cast<IMAGE *>(calloc(1, sizeof(IMAGE)));
     if (!final) outOfMemory();
     loadingImage = final;

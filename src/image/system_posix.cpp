@@ -1,8 +1,14 @@
-// POSIX layer of the reader, compiled by the Linux build and the Emscripten (web) build:
-// opening, examining and reading a file at an offset with pread, and laying large blocks on
-// transparent huge pages.
-// Limits: none known; where MADV_HUGEPAGE is refused (or, in the browser, means nothing) the
-// block stays on ordinary pages.
+// The reader's system calls on POSIX systems: opening, examining and reading a file at an
+// offset, and the memory for a large pixel block.
+// Platform:     Linux (glibc), and the browser (Emscripten's musl, over the module's file
+//               system in memory, into which the page writes the texture).
+// Provides:     the four calls of image/system.h: fopen, fstat, pread, and blocks from
+//               aligned_alloc laid on transparent huge pages.
+// Limits:       where MADV_HUGEPAGE is refused (a kernel without transparent huge pages; in
+//               the browser it means nothing) a large block stays on ordinary pages; in the
+//               browser the file itself lies in the module's memory, whose 1 GiB it shares
+//               with the pixel block.
+// Dependencies: POSIX fstat, pread and madvise; C11 aligned_alloc.
 #include "image/system.h"
 
 #include <cstdlib>

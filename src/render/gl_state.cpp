@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "image/image.h"
 #include "render/render.h"
 

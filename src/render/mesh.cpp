@@ -2,7 +2,7 @@
 // then the overlay and the swap.
 #include <GL/glut.h>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "render/overlay.h"
 #include "render/render.h"
 #include "sim/water.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <time.h>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 
 namespace {
 
@@ -22,6 +22,8 @@ double raw_monotonic()
 const double process_start = raw_monotonic();
 
 }  // namespace
+
+std::span<const HelpLine> help_lines;
 
 double monotonic_seconds() { return raw_monotonic() - process_start; }
 double (*overlay_clock)() = monotonic_seconds;
@@ -59,20 +61,11 @@ void printhelp()
     glRecti(40, 40, 600, 440);
 
     glColor3f(1.0f, 0.0f, 0.0f);
-    static const struct { int x, y; const char *text; } lines[] = {
-        {300, 420, "Help"},
-        {60, 390, "h - Toggle Help"},
-        {60, 360, "t - Toggle Textures"},
-        {60, 330, "f - Toggle Fog"},
-        {60, 300, "m - Toggle circular focus"},
-        {60, 270, "i, k, j, l - Rotate Grid"},
-        {60, 240, "Arrow Keys - Move Focus"},
-        {60, 210, "a - Drop a random drop"},
-        {60, 180, "Space - Toggle fullscreen mode"},
-        {60, 120, "Esc - Leave. Oh! no :^("},
-    };
-    for (const auto &line : lines) {
-        glRasterPos2i(line.x, line.y);
+    constexpr int kTitleY = 420, kRowHeight = 30;
+    glRasterPos2i(300, kTitleY);
+    printstring(GLUT_BITMAP_TIMES_ROMAN_24, "Help");
+    for (const HelpLine &line : help_lines) {
+        glRasterPos2i(60, kTitleY - kRowHeight * line.row);
         printstring(GLUT_BITMAP_TIMES_ROMAN_24, line.text);
     }
     glDisable(GL_BLEND);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "sim/water.h"
 
 void idle_step()

@@ -1,8 +1,17 @@
 // Height field of the pond: three layers, the disturbances, the wave step and the damping.
 #include "sim/water.h"
 
+#include <cstring>
+
+// Both start at zero, as all static storage does, and clear_water() brings them back there.
 double water[kGrid][kGrid][kLayers];
-int current = 0;
+int current;
+
+void clear_water()
+{
+    std::memset(water, 0, sizeof water);
+    current = 0;
+}
 
 void draw_box(int x, int y, int w, int h, double height, int layer)
 {

@@ -4,19 +4,13 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/keys.h"
 #include "built.h"
 #include "sim_fixture.h"
 
 namespace {
 
-class KeysTest : public SimTest {
-protected:
-    void SetUp() override
-    {
-        SimTest::SetUp();
-        help = fog = use_texture = 1;
-    }
-};
+using KeysTest = SimTest;
 
 struct State {
     double inc_x, inc_y;
@@ -80,6 +74,20 @@ const KeyCase kKeys[] = {
     {'\r', kStart, KeyEffect::Redisplay},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, EveryKey, ::testing::ValuesIn(kKeys));
+
+// A row that an earlier one shadows, or an upper-case letter, which Key folds away before it
+// looks, would never be reached.
+TEST(KeyTable, EveryRowIsReachable)
+{
+    const std::span<const KeyRow> table = ::kKeys;
+    for (size_t a = 0; a < table.size(); a++) {
+        const KeyRow &row = table[a];
+        EXPECT_FALSE(!row.special && row.code >= 'A' && row.code <= 'Z') << row.name;
+        for (size_t b = 0; b < a; b++)
+            EXPECT_FALSE(table[b].code == row.code && table[b].special == row.special)
+                << row.name << " after " << table[b].name;
+    }
+}
 
 TEST_F(KeysTest, TogglesFlipBackAndSpinRatesReturnExactlyToRest)
 {
@@ -154,13 +162,12 @@ TEST_F(KeysTest, AleatorioStaysInItsRange)
 // where nothing has drawn from rand before.
 void first_random_drops_then_exit()
 {
-    std::memset(water, 0, sizeof water);
-    current = 0;
+    reset_demo();
     key_action('a');
     double first[kGrid][kGrid];
     for (int i = 0; i < kGrid; i++)
         for (int j = 0; j < kGrid; j++) first[i][j] = water[i][j][0];
-    std::memset(water, 0, sizeof water);
+    clear_water();
     key_action('A');
 
     // Replay the same draws from a generator seeded as an unseeded one is.
@@ -194,8 +201,7 @@ TEST(RandomDrop, FirstDropsAreTheSameOnEveryRun)
     // With glibc's generator the first drop is a box of 8 x 4 cells at (54, 47), wrapping
     // past the far edge, of height 0.0840...
     srand(1);
-    std::memset(water, 0, sizeof water);
-    current = 0;
+    reset_demo();
     key_action('a');
     EXPECT_NEAR(water[54][47][0], 0.0840188, 1e-7);
     EXPECT_EQ(water[1][50][0], water[54][47][0]);

@@ -3,6 +3,7 @@
 // measured again here, another way, on the simulation itself.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>

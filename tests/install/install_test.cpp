@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include <X11/keysym.h>
 
@@ -111,9 +113,50 @@ TEST_F(Install, PutsTheManualMenuEntryIconsAndMetadataInShare)
         EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
     }
     const std::string entry = read_file(share / "applications" / "org.example.water.desktop");
-    const std::string exec = "\nExec=" + (prefix_ / "bin" / "water").string() + " " +
-                             (share / "water" / "pool.rgb").string() + "\n";
+    const std::string exec = R"(
+Exec=sh -c "exec \\"\\$0\\" \\"\\${2:-\\$1}\\"" )" + (prefix_ / "bin" / "water").string() + " " +
+                             (share / "water" / "pool.rgb").string() + " %f\n";
     EXPECT_NE(entry.find(exec), std::string::npos) << "no line" << exec << "in the menu entry:\n" << entry;
+    EXPECT_NE(entry.find("\nMimeType=image/png;image/jpeg;image/x-sgi;image/x-rgb;\n"), std::string::npos) << entry;
+}
+
+// The share of the window's lower third that shows a yellow texture.
+double yellow_share(const Frame &f)
+{
+    long yellow = 0, all = 0;
+    for (int y = 2 * f.height / 3; y < f.height; y++)
+        for (int x = 0; x < f.width; x++, all++) {
+            const unsigned char *p = f.at(x, y);
+            if (p[0] > 150 && p[1] > 150 && p[2] < 100) yellow++;
+        }
+    return all ? static_cast<double>(yellow) / all : 0;
+}
+
+// The menu entry as a desktop starts it (GLib's gio launch, as a file manager's "Open with"
+// does): with a photo it shows the photo, without a file the installed texture.
+TEST_F(Install, MenuEntryShowsThePhotoItIsOpenedWithOrTheTexture)
+{
+    ASSERT_EQ(install_status_, 0) << install_log_;
+    ASSERT_EQ(access("/usr/bin/gio", X_OK), 0) << "/usr/bin/gio is missing: scripts/deps test installs libglib2.0-bin";
+    const fs::path entry = prefix_ / "share" / "applications" / "org.example.water.desktop";
+    const fs::path photo = fs::path(root_->path()) / "yellow photo.jpg";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 64x64 xc:yellow '" + photo.string() + "'").c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;
+        double (*share)(const Frame &);
+    };
+    for (const Case &c : {Case{{"launch", entry, photo}, yellow_share}, Case{{"launch", entry}, tile_share}}) {
+        SCOPED_TRACE(c.args.size() == 3 ? "with the photo" : "alone");
+        // The demo is gio's child, which gio leaves running; its window is found by its title.
+        WaterProcess gio(c.args, {}, {"/usr/bin/gio", fs::path(root_->path()) / "empty", true, true});
+        ASSERT_TRUE(gio.wait_window()) << "no window; standard error: " << gio.stderr_text();
+        double share = 0;
+        EXPECT_TRUE(wait_until([&] { return (share = c.share(gio.grab())) > 0.3; }, 10))
+            << "only " << share << " of the near water shows the texture";
+        EXPECT_EQ(gio.stderr_text(), kBanner);
+        gio.key(XK_Escape);
+        EXPECT_TRUE(gio.wait_window_closed()) << "the demo did not end on Esc";
+    }
 }
 
 // Started from an empty directory, the installed program opens its window on the installed
@@ -123,7 +166,7 @@ TEST_F(Install, InstalledProgramShowsTheInstalledTexture)
 {
     ASSERT_EQ(install_status_, 0) << install_log_;
     WaterProcess water({prefix_ / "share" / "water" / "pool.rgb"}, {},
-                       {prefix_ / "bin" / "water", fs::path(root_->path()) / "empty", false, true});
+                       {prefix_ / "bin" / "water", fs::path(root_->path()) / "empty", false, false, true});
     ASSERT_TRUE(water.wait_window()) << "no window; the program wrote: " << water.stderr_text();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(water.running()) << "the program ended; it wrote: " << water.stderr_text();

@@ -24,7 +24,10 @@ foreach(want
     message(FATAL_ERROR "${deb} lacks ${want}; it holds:\n${list}")
   endif()
 endforeach()
-if(NOT fields MATCHES "Package: water" OR NOT fields MATCHES "glut" OR NOT fields MATCHES "Section: graphics")
+# The Depends come from dpkg-shlibdeps: the libraries the program links, the picture
+# decoders' among them.
+if(NOT fields MATCHES "Package: water" OR NOT fields MATCHES "glut" OR NOT fields MATCHES "libpng16-16"
+   OR NOT fields MATCHES "libjpeg62-turbo" OR NOT fields MATCHES "Section: graphics")
   message(FATAL_ERROR "unexpected control fields:\n${fields}")
 endif()
 
@@ -33,7 +36,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -x ${deb} failed")
 endif()
 file(STRINGS ${WORK_DIR}/root/usr/share/applications/org.example.water.desktop exec REGEX "^Exec=")
-if(NOT exec STREQUAL "Exec=/usr/bin/water /usr/share/water/pool.rgb")
+if(NOT exec STREQUAL "Exec=sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\\${2:-\\\\$1}\\\\\"\" /usr/bin/water /usr/share/water/pool.rgb %f")
   message(FATAL_ERROR "the package's menu entry says ${exec}, not the program and texture under /usr")
 endif()
 execute_process(COMMAND gzip -dc ${WORK_DIR}/root/usr/share/man/man6/water.6.gz OUTPUT_VARIABLE page)

@@ -6,11 +6,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdlib>
-#include <cstring>
 
-#include "app/demo.h"
+#include "app/keys.h"
 #include "render/overlay.h"
 #include "render/render.h"
+#include "sim/demo.h"
 #include "sim/water.h"
 #include "xvfb.h"
 
@@ -161,10 +161,8 @@ GlFrame read_front(int width, int height)
 void GlTest::SetUp()
 {
     ensure_window();
-    std::memset(water, 0, sizeof water);
-    current = 0;
-    ang_x = 50.0;
-    ang_y = 0.0;
+    reset_demo();
+    help_lines = key_help_lines();
     help = 0;
     fog = 0;
     use_texture = 0;

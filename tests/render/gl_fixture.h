@@ -65,8 +65,8 @@ GlFrame read_front(int width, int height);
                                       int tolerance);
 #define EXPECT_COLOUR(c, want, tol) EXPECT_PRED_FORMAT3(ColourNear, c, want, tol)
 
-// Puts the demo state, the height field and the projection back to a known start before each
-// test: flat field, help off, fog and texturing off, a white 64 x 64 texture, a 640 x 480
+// Puts the demo state and the height field back to the program's start before each test, then
+// help, fog and texturing off, a white 64 x 64 texture and the projection of a 640 x 480
 // window. Tests switch on what they look at.
 class GlTest : public ::testing::Test {
 protected:

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/demo.h"
 #include "built.h"
+#include "sim/demo.h"
 #include "gl_fixture.h"
 #include "render/render.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "gl_fixture.h"
 #include "render/render.h"
 #include "sim/water.h"

@@ -3,7 +3,7 @@
 #include <GL/glut.h>
 #include <string>
 
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "gl_fixture.h"
 #include "render/render.h"
 
@@ -85,28 +85,24 @@ TEST_F(OverlayTest, HelpPanelShowsItsLines)
     help = 1;
     const GlFrame shown = draw();
 
+    // The expected lines on black; Reshape then gives the frame its own matrices back.
     glDisable(GL_DEPTH_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
     glLoadIdentity();
     glOrtho(-0.5, 639.5, -0.5, 479.5, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     glLoadIdentity();
     glColor3f(1.0f, 0.0f, 0.0f);
     for (const auto &line : kLines) {
         glRasterPos2i(line.x, line.y);
         for (const char *c = line.text; *c; c++) glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, *c);
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_DEPTH_TEST);
     glutSwapBuffers();
     const GlFrame expected = read_front(640, 480);
+    glEnable(GL_DEPTH_TEST);
+    Reshape(640, 480);
 
     // Inside the panel, where only its texts are red.
     int lit = 0, differ = 0;

@@ -51,8 +51,7 @@ TEST_F(IdleTest, CircularFocusCornerTruncatesTowardZero)
         {2 * M_PI - std::asin(0.77 / 20.0), 49, 30},  // sin * 20 = -0.77: y = 30 - 0
     };
     for (const Case &c : cases) {
-        std::memset(water, 0, sizeof water);
-        current = 0;
+        reset_demo();
         anim_circle = 1;
         ang_circle = c.phase;
         const int x = static_cast<int>(std::cos(c.phase) * 20.0) + 30;

@@ -1,5 +1,6 @@
 // The height field: disturbances, damping and the wave step, with exact numbers.
 #include <algorithm>
+#include <cstring>
 
 #include "sim_fixture.h"
 

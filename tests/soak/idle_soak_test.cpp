@@ -6,14 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/demo.h"
+#include "sim/demo.h"
 #include "sim/idle.h"
 #include "sim/water.h"
 
@@ -129,9 +128,7 @@ double largest_height()
 
 TEST(IdleSoak, HeightsStayFiniteBoundedAndStationaryWithoutAllocating)
 {
-    std::memset(water, 0, sizeof water);
-    current = 0;
-    px = py = 0;
+    reset_demo();
     anim_circle = 1;
     // Which events each step gets; fixed seed, so a failure repeats.
     std::minstd_rand events(20240611);

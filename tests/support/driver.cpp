@@ -175,6 +175,7 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
 
     pid_ = fork();
     if (pid_ > 0 && !launch.window_of_child) window_owner_ = pid_;
+    detached_ = launch.detached;
     if (pid_ < 0) {
         ADD_FAILURE() << "fork: " << strerror(errno);
         close(err);
@@ -242,7 +243,7 @@ bool WaterProcess::find_window(double timeout_s)
                 XSync(display_, False);
                 searching = false;
             }
-            return window_ || !running();
+            return window_ || (!running() && !detached_);
         },
         timeout_s);
     return window_ != 0;
@@ -254,11 +255,26 @@ bool WaterProcess::wait_window(double timeout_s)
     return wait_until(
                [&] {
                    XWindowAttributes a;
-                   return !running() ||
+                   return (!running() && !detached_) ||
                           (XGetWindowAttributes(display_, window_, &a) && a.map_state == IsViewable);
                },
                timeout_s) &&
-           running();
+           (running() || detached_);
+}
+
+bool WaterProcess::wait_window_closed(double timeout_s)
+{
+    if (!display_ || !window_) return true;
+    return wait_until(
+        [&] {
+            searching = true;
+            XWindowAttributes a;
+            const bool there = XGetWindowAttributes(display_, window_, &a);
+            XSync(display_, False);
+            searching = false;
+            return !there;
+        },
+        timeout_s);
 }
 
 void WaterProcess::map_window()

@@ -46,13 +46,16 @@ constexpr int kTimedOut = -2;
 
 // Where a run starts: the program (default WATER_BINARY, the build's own) and the working
 // folder (default the test's own). A program that starts the demo as a process of its own (a
-// script) sets window_of_child: the window it waits for is then any process's. A program this
-// build made (WATER_BINARY installed elsewhere) sets built: it starts as WATER_BINARY does,
-// through a cross build's emulator (built.h).
+// script) sets window_of_child: the window it waits for is then any process's. One that
+// ends without waiting for the demo (a desktop launcher) sets detached too: its window is
+// then sought and waited for whether the program still runs or not. A program this build
+// made (WATER_BINARY installed elsewhere) sets built: it starts as WATER_BINARY does, through
+// a cross build's emulator (built.h).
 struct Launch {
     std::string program;
     std::string dir;
     bool window_of_child = false;
+    bool detached = false;
     bool built = false;
 };
 
@@ -78,6 +81,9 @@ public:
     bool find_window(double timeout_s = 30);
     // find_window, then waits until the window is viewable and the program still runs.
     bool wait_window(double timeout_s = 30);
+    // Waits until the window found is destroyed (its program ended, or closed it): false on
+    // timeout. For a program started by another that does not wait for it.
+    bool wait_window_closed(double timeout_s = 30);
     // Maps the window where it is not (a start with -iconic, with no window manager to
     // de-iconify it).
     void map_window();
@@ -111,6 +117,7 @@ public:
 private:
     pid_t pid_ = -1;
     pid_t window_owner_ = -1;  // what _NET_WM_PID must be; -1: any process
+    bool detached_ = false;    // the window outlives the process started
     int status_ = 0;
     bool reaped_ = false;
     std::string err_path_;

@@ -129,22 +129,14 @@ void save_ppm(const Frame &frame, const std::string &path)
 Rect compared(const Frame &f) { return {1, 1, f.width - 1, f.height - 1}; }
 Rect frame_rate(const Frame &f) { return {0, f.height - 50, 320, f.height}; }
 
-namespace {
-
-// The sky at the top of a frame that has one.
 bool shows_sky(const Frame &f) { return f.width > 320 && f.height > 10 && is_sky(f.at(320, 10)); }
 
-// The frame once the program has drawn after this call (redrawn: not the stale picture of a
-// window whose size has just changed) and two grabs in a row agree outside the frame-rate
-// text.
-Frame settled_frame(const WaterProcess &water)
+Frame settled(const WaterProcess &water)
 {
     EXPECT_TRUE(redrawn(water)) << "no frame drawn over the black window";
     const Frame f = water.grab();
     return settled(water, compared(f), frame_rate(f));
 }
-
-}  // namespace
 
 Recording record(WaterProcess &water, const std::vector<Step> &steps)
 {
@@ -154,7 +146,7 @@ Recording record(WaterProcess &water, const std::vector<Step> &steps)
         ADD_FAILURE() << "no first frame: " << water.stderr_text();
         return run;
     }
-    run.frames.push_back(settled_frame(water));
+    run.frames.push_back(settled(water));
     for (const Step &step : steps) {
         water.key(step.key);
         const Frame before = run.frames.back();
@@ -168,7 +160,7 @@ Recording record(WaterProcess &water, const std::vector<Step> &steps)
             },
             30))
             << "key " << step.key << " did not change the frame";
-        run.frames.push_back(settled_frame(water));
+        run.frames.push_back(settled(water));
     }
     water.key(XK_Escape);
     run.status = water.wait_exit();
@@ -199,6 +191,30 @@ std::string write_checker(const std::string &path, int side, const std::string &
 {
     return make_sgi(path, "pattern:checkerboard", side, side,
                     std::string(kCheckerColours) + " -compress " + compression);
+}
+
+const char *const kPhotos[3] = {"photo.png", "photo.jpg", "side.jpg"};
+
+std::string write_photos(const TempDir &dir)
+{
+    const std::string plasma = dir.file("plasma.png");
+    const std::string commands[] = {
+        "/usr/bin/convert -seed 11 -size 160x120 plasma:fractal -alpha set -channel A -evaluate set 80% "
+        "+channel " + plasma,
+        "/usr/bin/convert " + plasma + " -alpha off -quality 90 " + dir.file("photo.jpg"),
+        "/usr/bin/convert " + plasma + " png32:" + dir.file("photo.png"),
+        "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nexif = Image.Exif()\nexif[0x0112] = 6\n"
+        "Image.open(sys.argv[1]).convert(\"RGB\").rotate(90, expand=True).save(sys.argv[2], exif=exif.tobytes(), "
+        "quality=90)' " + plasma + " " + dir.file("side.jpg"),
+    };
+    for (const std::string &command : commands)
+        if (std::system((command + " 2>/dev/null").c_str()) != 0) return command + " failed";
+    for (const char *photo : kPhotos) {
+        const std::string command = "/usr/bin/convert " + dir.file(photo) + " -auto-orient sgi:" +
+                                    dir.file(std::string(photo) + ".rgb");
+        if (std::system(command.c_str()) != 0) return command + " failed";
+    }
+    return "";
 }
 
 std::string make_checker(const TempDir &dir)

@@ -85,6 +85,13 @@ void save_ppm(const Frame &frame, const std::string &path);
 Rect compared(const Frame &f);
 Rect frame_rate(const Frame &f);
 
+// The sky at the top of a frame that has one.
+bool shows_sky(const Frame &f);
+// The frame once the program has drawn after this call (redrawn: not the stale picture of a
+// window whose size has just changed) and two grabs in a row agree outside the frame-rate
+// text.
+Frame settled(const WaterProcess &water);
+
 // A key and the window size it leaves.
 struct Step {
     XKeySym key;
@@ -118,6 +125,13 @@ void expect_same_frames(const Recording &a, const Recording &b, const std::vecto
 // given SGI compression ("RLE" or "None"): empty on success, otherwise what went wrong.
 extern const char *const kCheckerColours;
 std::string write_checker(const std::string &path, int side = 120, const std::string &compression = "RLE");
+// The test photos, written into dir by ImageMagick and Pillow, each beside the SGI file
+// ImageMagick converts it into, upright (NAME.rgb): photo.png (RGBA), photo.jpg and side.jpg,
+// stored on its side with the EXIF orientation 6 that stands it up. A colourful plasma, so
+// that a picture turned or mirrored shows it. Empty on success, otherwise what went wrong.
+extern const char *const kPhotos[3];
+std::string write_photos(const TempDir &dir);
+
 // The 120 x 120 RLE checker as dir/checker.rgb, its squares 15 pixels wide; its path. A test
 // failure when it cannot be written.
 std::string make_checker(const TempDir &dir);

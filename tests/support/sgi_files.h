@@ -163,7 +163,8 @@ inline Bytes withSize(Bytes file, size_t size)
 }
 
 inline const Malformed kMalformed[] = {
-    {"Empty", [] { return Bytes{}; }, "truncated SGI image (header is 0 of 12 bytes)"},
+    // Without SGI's magic (and too short to hold it) a file is no image the program reads.
+    {"Empty", [] { return Bytes{}; }, "not an image this program reads (SGI, PNG, JPEG)"},
     {"HeaderOf11Bytes", [] { return withSize(header(Order::Big, 1, 4, 2, 1), 11); },
      "truncated SGI image (header is 11 of 12 bytes)"},
     {"SizeXZero", [] { return header(Order::Big, 1, 0, 2, 1); },

@@ -10,12 +10,18 @@ glyphs.
 (from the repository's root). Frames are compared outside the frame rate's number, which
 differs from run to run, within harness.frames' TOLERANCE."""
 import contextlib
+import io
 import os
+import random
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
+
+from PIL import Image
 
 from harness import args as harness_args
 from harness import frames, sgi
@@ -31,10 +37,36 @@ ARGS = harness_args.Settings()
 site = browser = desktop = glyphs = None
 
 
+def bad_pictures():
+    """The cases of a bad picture the program's decoders refuse: name -> bytes. A text file, a
+    PNG and a JPEG written by Pillow and cut in their data, a PNG whose header's CRC is wrong
+    and one that declares 100000 x 100000 pixels over a kilobyte of data."""
+    rng = random.Random(5)
+    noise = Image.frombytes("RGB", (96, 80), bytes(rng.getrandbits(8) for _ in range(96 * 80 * 3)))
+    written = {}
+    for form in ("PNG", "JPEG"):
+        out = io.BytesIO()
+        noise.save(out, form)
+        written[form] = out.getvalue()
+    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    huge = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(1024))) + chunk(b"IEND", b""))
+    crc = bytearray(written["PNG"])
+    crc[29] ^= 1
+    return {
+        "text.txt": b"hello, this is not an image\n",
+        "cut.png": written["PNG"][:len(written["PNG"]) // 2],
+        "cut.jpg": written["JPEG"][:len(written["JPEG"]) // 2],
+        "crc.png": bytes(crc),
+        "huge.png": huge,
+    }
+
+
 def setUpModule():
     global site, browser, desktop, glyphs
     glyphs = Glyphs(ARGS.web_build)
     files = dict(sgi.bad_files())
+    files.update(bad_pictures())
     files["checker.rgb"] = sgi.verbatim(64, 64, sgi.checker)
     files["odd.rgb"] = sgi.verbatim(100, 75, sgi.checker)
     files["grey.bw"] = sgi.grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
@@ -161,7 +193,7 @@ class SideBySide(unittest.TestCase):
                     self.assertEqual(run.wait(), (0, [BANNER]))
 
     def test_bad_textures_give_the_desktop_line_and_255(self):
-        for name in sgi.bad_files():
+        for name in list(sgi.bad_files()) + list(bad_pictures()):
             with self.subTest(name):
                 status, lines = desktop.run(name, site.dir, self).wait()
                 self.assertEqual(status, 255)

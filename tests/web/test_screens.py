@@ -117,7 +117,8 @@ class Screens(unittest.TestCase):
         self.assertEqual((buffer_w, buffer_h), (round(w * ratio), round(h * ratio)),
                          f"{name}: drawn at the device's pixels")
         if touch:
-            self.assertEqual(len(got["keys"]), 15, got["keys"])
+            self.assertEqual(len(got["keys"]), browser.js("return document.querySelectorAll('#keys button').length"),
+                             f"{name}: every key's button shows: {got['keys']}")
             for key, key_left, key_right, key_w, key_h, visible in got["keys"]:
                 self.assertTrue(key_left >= 0 and key_right <= width and visible == "visible",
                                 f"{name}: the {key!r} button lies within the width: {got['keys']}")
@@ -203,10 +204,16 @@ class Screens(unittest.TestCase):
         self.assertEqual(phone.js("return window.__keys"), [[k, True] for k in tapped])
 
 
-# The pictures: name -> (Pillow format, options), each also converted by ImageMagick.
+# The pictures: name -> (Pillow format, options), each also converted by ImageMagick (and
+# turned upright by it). The PNG and the JPEGs go to the program as they are, read by its
+# own decoders; the WebP is made an SGI image by the page. side.jpg is stored on its side
+# with the EXIF orientation (6) that stands it up.
+SIDE = Image.Exif()
+SIDE[0x0112] = 6
 PICTURES = {
     "alpha.png": ("PNG", {}),
     "photo.jpg": ("JPEG", {"quality": 90}),
+    "side.jpg": ("JPEG", {"quality": 90, "exif": SIDE.tobytes()}),
     "photo.webp": ("WEBP", {"quality": 90}),
 }
 
@@ -243,10 +250,14 @@ class Pictures(unittest.TestCase):
         for name, (form, options) in PICTURES.items():
             with self.subTest(name):
                 out = io.BytesIO()
-                picture("RGBA" if name == "alpha.png" else "RGB").save(out, form, **options)
+                image = picture("RGBA" if name == "alpha.png" else "RGB")
+                if name == "side.jpg":
+                    image = image.rotate(90, expand=True)
+                image.save(out, form, **options)
                 with open(os.path.join(site.dir, name), "wb") as f:
                     f.write(out.getvalue())
-                subprocess.run(["/usr/bin/convert", name, f"sgi:{name}.rgb"], cwd=site.dir, check=True)
+                subprocess.run(["/usr/bin/convert", name, "-auto-orient", f"sgi:{name}.rgb"], cwd=site.dir,
+                               check=True)
                 self.browser.open(site.url + f"index.html?geometry=640x480&image={name}")
                 self.assertTrue(self.browser.wait_running(), self.browser.log())
                 self.assertEqual(self.browser.log(), [BANNER])
@@ -271,17 +282,29 @@ class Pictures(unittest.TestCase):
         self.assertEqual(self.browser.log(), lines + ["exit status 255"])
         self.assertIn("corrupt.png", self.browser.log()[1])
 
-    def test_a_picture_too_large_is_scaled_down_and_says_so(self):
-        # 5000 x 4000: 20 million pixels, more than the page takes.
+    def test_a_large_png_reaches_the_program_whole(self):
+        # 5000 x 4000: 20 million pixels, read by the program itself, as on the desktop.
         out = io.BytesIO()
         Image.new("RGB", (5000, 4000), (200, 60, 40)).save(out, "PNG")
         self.browser.open(site.url + "index.html?geometry=640x480")
         self.assertTrue(self.browser.wait_running())
         self.browser.choose_file(self.write("large.png", out.getvalue()))
+        self.assertTrue(wait_until(lambda: self.browser.js("return document.getElementById('texture').textContent")
+                                   == "large.png"))
+        self.assertTrue(self.browser.wait_running(), self.browser.log())
+        self.assertEqual(self.browser.log(), [BANNER])
+
+    def test_a_picture_the_page_converts_too_large_is_scaled_down_and_says_so(self):
+        # 5000 x 4000: 20 million pixels, more than the page makes a texture of.
+        out = io.BytesIO()
+        Image.new("RGB", (5000, 4000), (200, 60, 40)).save(out, "WEBP", lossless=True)
+        self.browser.open(site.url + "index.html?geometry=640x480")
+        self.assertTrue(self.browser.wait_running())
+        self.browser.choose_file(self.write("large.webp", out.getvalue()))
         self.assertTrue(self.browser.wait_log(lambda got: len(got) >= 2 and got[1] == BANNER, 60),
                         self.browser.log())
         note = self.browser.log()[0]
-        self.assertTrue(note.startswith("large.png: 5000 x 4000 pixels, scaled down to "), note)
+        self.assertTrue(note.startswith("large.webp: 5000 x 4000 pixels, scaled down to "), note)
         width, height = (int(v) for v in note.split("scaled down to ")[1].split(" to fit")[0].split(" x "))
         self.assertLessEqual(width * height, 4096 * 4096)
         self.assertAlmostEqual(width / height, 5000 / 4000, delta=0.01)

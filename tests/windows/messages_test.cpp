@@ -2,16 +2,21 @@
 // same files (one with a row past 2 GiB among them): the same standard error, line ends
 // aside, and the same exit status.
 #include <X11/keysym.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "picture_files.h"
 #include "sgi_files.h"
 #include "wine.h"
 
 namespace sgi_files {
 void PrintTo(const Malformed &m, std::ostream *os) { *os << m.name; }
 }  // namespace sgi_files
+namespace picture_files {
+void PrintTo(const MalformedPicture &m, std::ostream *os) { *os << m.name; }
+}  // namespace picture_files
 
 namespace {
 
@@ -104,6 +109,24 @@ TEST_P(MalformedFiles, SameLineAndStatusAsLinux)
 INSTANTIATE_TEST_SUITE_P(Exe, MalformedFiles, ::testing::ValuesIn(kMalformed),
                          [](const auto &info) { return std::string(info.param.name); });
 
+class MalformedPictures : public ::testing::TestWithParam<picture_files::MalformedPicture> {};
+
+// Every malformed picture of the shared table (the decoders' own reasons among them): the Linux
+// line and 255.
+TEST_P(MalformedPictures, SameLineAndStatusAsLinux)
+{
+    TempDir dir;
+    write(dir.file("bad.jpg"), GetParam().bytes());
+    const auto [linux_side, exe_side] = both(dir.path(), {"bad.jpg"});
+    EXPECT_EQ(linux_side.err, kBanner + "bad.jpg: " + GetParam().message + "\n");
+    EXPECT_EQ(exe_side.err, linux_side.err);
+    EXPECT_EQ(linux_side.status, 255);
+    EXPECT_EQ(exe_side.status, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exe, MalformedPictures, ::testing::ValuesIn(picture_files::kMalformedPictures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Both programs in dir with args until their window shows a frame, then Esc: the exit status
 // and standard error of each, as both() gives them.
 std::pair<Run, Run> both_until_esc(const std::string &dir, const std::vector<std::string> &args)
@@ -167,6 +190,24 @@ TEST(Exe, TruncatedImageMagickFileGivesTheLinuxLine)
     EXPECT_EQ(exe_side.status, 255);
 }
 
+// A PNG and a JPEG written by ImageMagick, cut in the middle of their pixel data.
+TEST(Exe, TruncatedPicturesGiveTheLinuxLine)
+{
+    TempDir dir;
+    for (const char *name : {"full.png", "full.jpg"}) {
+        ASSERT_EQ(std::system(("/usr/bin/convert -seed 3 -size 200x150 plasma:fractal " + dir.file(name)).c_str()), 0);
+        std::ifstream in(dir.file(name), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string cut = std::string("cut") + (name + 4);
+        std::ofstream(dir.file(cut), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        const auto [linux_side, exe_side] = both(dir.path(), {cut});
+        EXPECT_EQ(linux_side.err.rfind(kBanner + cut + ": truncated " + (name[5] == 'p' ? "PNG" : "JPEG") + " image (", 0), 0u)
+            << linux_side.err;
+        EXPECT_EQ(exe_side.err, linux_side.err);
+        EXPECT_EQ(exe_side.status, 255);
+    }
+}
+
 // 47000 x 47000 grey, every row the same valid encoded row: a block of 2.2 GB, refused from
 // its header and tables on both systems before anything that size is allocated.
 TEST(Exe, ImageTooLargeForATextureIsRefusedAsOnLinux)
@@ -193,12 +234,12 @@ TEST(Exe, StarterPausesAfterAnError)
     WaterProcess starter({"cmd", "/c", script, windows_path(path), "1>&2"}, wine_env(), in_wine(dir.path()));
     EXPECT_EQ(starter.wait_exit(60), 255);
     const std::string err = lf_lines(starter.stderr_text());
-    const std::string line = windows_path(path) + ": truncated SGI image (header is 0 of 12 bytes)\n";
+    const std::string line = windows_path(path) + ": not an image this program reads (SGI, PNG, JPEG)\n";
     EXPECT_EQ(err.rfind(kBanner + line, 0), 0u) << err;
     EXPECT_NE(err.find("Press any key to continue"), std::string::npos) << err;
 }
 
-// DISPLAY is not taken for a display device (startup.cpp), but -display still names one, and
+// DISPLAY is not taken for a display device (start_windows.cpp), but -display still names one, and
 // a name that is none still gets freeglut's warning: on Windows it matters.
 TEST(Exe, DisplayOptionStillWarnsOfABadDevice)
 {

@@ -1,21 +1,25 @@
 # The zip is the same bytes from every build of one commit: the sources as they are now (the
-# files git tracks or would track) and freeglut's download copied into two folders of
-# different names and depths, each built with scripts/windows, one after the other, under
-# another umask, time zone and locale, with the same SOURCE_DATE_EPOCH; the two zips must be
-# the same bytes.
+# files git tracks or would track) and the downloads of freeglut and of the picture decoders'
+# libraries copied into two folders of different names and depths, each built with
+# scripts/windows, one after the other, under another umask, time zone and locale, with the
+# same SOURCE_DATE_EPOCH; the two zips must be the same bytes.
 #   cmake -DSOURCE_DIR=.. -DWINDOWS_BUILD=.. -DZIP_NAME=.. -DWORK_DIR=.. -DSOURCE_DATE_EPOCH=..
 #         -P reproducible_check.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../copy_sources.cmake)
-set(download ${WINDOWS_BUILD}/freeglut/download)
-if(NOT EXISTS ${download})
-  message(FATAL_ERROR "${download} is missing: scripts/windows fetches freeglut's source there")
-endif()
+foreach(library freeglut decoders)
+  if(NOT EXISTS ${WINDOWS_BUILD}/${library}/download)
+    message(FATAL_ERROR "${WINDOWS_BUILD}/${library}/download is missing: scripts/windows fetches "
+                        "the sources there")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
 
 # build(DIR UMASK TZ LOCALE): the zip of a fresh copy of the sources in DIR.
 function(build dir umask tz locale)
   water_copy_sources(${SOURCE_DIR} ${dir})
-  file(COPY ${download} DESTINATION ${dir}/build-windows/freeglut)
+  foreach(library freeglut decoders)
+    file(COPY ${WINDOWS_BUILD}/${library}/download DESTINATION ${dir}/build-windows/${library})
+  endforeach()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH}
                           TZ=${tz} LC_ALL=${locale}
                           /bin/sh -c "umask ${umask} && scripts/windows >build.log 2>&1"

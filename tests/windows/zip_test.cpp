@@ -35,7 +35,8 @@ TEST(Zip, HoldsTheProgramTextureLicensesReadmeAndStarter)
     std::set<std::string> names;
     for (const auto &entry : fs::recursive_directory_iterator(unpacked())) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"water.exe", "start-water.cmd", "pool.rgb", "README.txt",
-                                            "LICENSE.txt", "LICENSE-freeglut.txt"}));
+                                            "LICENSE.txt", "LICENSE-freeglut.txt", "LICENSE-zlib.txt",
+                                            "LICENSE-libpng.txt", "LICENSE-libjpeg-turbo.txt"}));
     EXPECT_EQ(read_file(fs::path(unpacked()) / "pool.rgb"),
               read_file(fs::path(WATER_SOURCE_DIR) / "data/pool.rgb"));
 }
@@ -86,7 +87,8 @@ TEST(Zip, ExeHasAslrAndDep)
 // Text for Notepad and cmd.exe: CR LF line ends only, and the README's keys filled in.
 TEST(Zip, TextFilesHaveWindowsLineEnds)
 {
-    for (const char *name : {"README.txt", "LICENSE.txt", "LICENSE-freeglut.txt", "start-water.cmd"}) {
+    for (const char *name : {"README.txt", "LICENSE.txt", "LICENSE-freeglut.txt", "LICENSE-zlib.txt",
+                             "LICENSE-libpng.txt", "LICENSE-libjpeg-turbo.txt", "start-water.cmd"}) {
         const std::string text = read_file(fs::path(unpacked()) / name);
         ASSERT_FALSE(text.empty()) << name;
         size_t bare = 0;

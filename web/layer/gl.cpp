@@ -1,15 +1,19 @@
-// Browser layer (WebGL 1, Emscripten): the OpenGL 1.1 subset the demo draws with. Provides
-// the matrix stacks, immediate mode, linear fog, the texture's modulate environment,
-// rectangles and bitmaps at a raster position, on two small shader programs. Vertices queue
-// in one array and go to WebGL in one upload per run of unchanged state (a frame's 58
-// surface strips are one upload and one draw).
-// Limits: one texture (the GL 1.1 default texture, a real texture object behind the
-// program's back); linear fog only, from the eye-space depth |z|, as Mesa takes it, per
-// fragment; glBegin's primitives are drawn smooth (flat shading is honoured only where the
-// vertices share one colour, as a rectangle's do); bitmaps take the raster colour,
-// untextured and unfogged; points, lines and triangles only (no quads or polygons), no
-// lighting, display lists, texture matrix or edge flags. A call outside these limits says so
-// once on the browser's console (water_warn_once).
+// The window layer's OpenGL 1.1 in the browser: the subset the demo draws with, over WebGL 1.
+// Platform:     the browser (Emscripten, WebGL 1): Chromium, WebKit and Firefox alike.
+// Provides:     the calls of include/GL/gl.h: the matrix stacks, immediate mode, linear fog,
+//               the texture's modulate environment, rectangles and bitmaps at a raster
+//               position, on two small shader programs. Vertices queue in one array and go to
+//               WebGL in one upload per run of unchanged state (a frame's 58 surface strips
+//               are one upload and one draw).
+// Limits:       one texture (the GL 1.1 default texture, a real texture object behind the
+//               program's back); linear fog only, from the eye-space depth |z|, as Mesa takes
+//               it, per fragment; glBegin's primitives are drawn smooth (flat shading is
+//               honoured only where the vertices share one colour, as a rectangle's do);
+//               bitmaps take the raster colour, untextured and unfogged; points, lines and
+//               triangles only (no quads or polygons), no lighting, display lists, texture
+//               matrix or edge flags. A call outside these limits says so once on the
+//               browser's console (water_warn_once).
+// Dependencies: WebGL 1 through Emscripten's GL library (webgl.h); the context glut.js makes.
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,15 @@
-// Browser layer (WebGL 1, Emscripten): the two GLU calls the demo makes. gluBuild2DMipmaps
-// does what GLU documents: the image is scaled to the nearest power of two on each side
-// (box filter), halved on both sides while it is larger than the context's largest texture,
-// then each level is the one before halved (2 x 2 averages) down to 1 x 1. Its bytes are
-// the desktop GLU's (tests/web/test_libraries.py): the scaled means truncated, the 2 x 2 means
-// rounded, the 2 x 1 ones truncated.
-// Limits: unsigned bytes only, target GL_TEXTURE_2D only, formats GL_LUMINANCE,
-// GL_LUMINANCE_ALPHA, GL_RGB and GL_RGBA; internal formats 1 to 4 or those four.
+// The window layer's GLU in the browser: the two GLU calls the demo makes.
+// Platform:     the browser (Emscripten, WebGL 1): Chromium, WebKit and Firefox alike.
+// Provides:     gluBuild2DMipmaps as GLU documents it: the image scaled to the nearest power
+//               of two on each side (box filter), halved on both sides while it is larger
+//               than the context's largest texture, then each level the one before halved
+//               (2 x 2 averages) down to 1 x 1. Its bytes are the desktop GLU's
+//               (tests/web/test_libraries.py): the scaled means truncated, the 2 x 2 means
+//               rounded, the 2 x 1 ones truncated. And gluErrorString.
+// Limits:       unsigned bytes only, target GL_TEXTURE_2D only, formats GL_LUMINANCE,
+//               GL_LUMINANCE_ALPHA, GL_RGB and GL_RGBA; internal formats 1 to 4 or those four.
+// Dependencies: WebGL 1 (webgl.h): glTexImage2D into the layer's one texture, and the
+//               context's MAX_TEXTURE_SIZE.
 #include <GL/glu.h>
 #include <cstdint>
 #include <cstdlib>

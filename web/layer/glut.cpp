@@ -1,14 +1,20 @@
-// Browser layer (Emscripten): the GLUT 3 calls the demo makes, and freeglut's
-// glutFullScreenToggle and glutInitErrorFunc. The window is the page's canvas; the main
-// loop is the browser's animation frames: each frame runs a pending reshape, the display
-// callback when a redisplay is posted, then the idle callback once, as GLUT's loop does on a
-// desktop that waits for the display. Keys come from the canvas (web/layer/glut.js). The
-// window's size is the canvas's in CSS pixels, whatever size the program asked for (as a
-// window manager may give a window another size); its drawing buffer has the screen's
-// pixels, and the GL layer scales the viewport by the ratio between them.
-// Limits: one window; glutInit takes no GLUT options (the page passes only the image); the
-// display mode's depth bit is honoured, the rest is what WebGL gives (RGB, double buffered):
-// a frame is drawn at glutSwapBuffers, and a display callback without one says so.
+// The window layer's GLUT in the browser: the GLUT 3 calls the demo makes, with freeglut's
+// glutFullScreenToggle and glutInitErrorFunc.
+// Platform:     the browser (Emscripten): Chromium, WebKit and Firefox alike.
+// Provides:     the calls of include/GL/glut.h and freeglut.h. The window is the page's
+//               canvas; the main loop is the browser's animation frames: each frame runs a
+//               pending reshape, the display callback when a redisplay is posted, then the
+//               idle callback once, as GLUT's loop does on a desktop that waits for the
+//               display. Keys come from the canvas (web/layer/glut.js). The window's size is
+//               the canvas's in CSS pixels, whatever size the program asked for (as a window
+//               manager may give a window another size); its drawing buffer has the screen's
+//               pixels, and the GL layer scales the viewport by the ratio between them.
+// Limits:       one window; glutInit takes no GLUT options (the page passes only the image);
+//               the display mode's depth bit is honoured, the rest is what WebGL gives (RGB,
+//               double buffered): a frame is drawn at glutSwapBuffers, and a display callback
+//               without one says so.
+// Dependencies: glut.js (the page side); Emscripten's main loop and event loop; the bitmap
+//               fonts web/make_fonts.py writes at build time.
 #include <GL/freeglut.h>
 #include <cstdarg>
 #include <cstdio>

@@ -1,18 +1,23 @@
-// Browser layer (Emscripten JS library): the page side of web/layer/glut.cpp. Makes the
-// canvas the GLUT window (a WebGL 1 context, no antialiasing, no alpha), runs the main loop on
-// requestAnimationFrame, turns the canvas's key events into GLUT keys and special keys,
-// switches full screen, and reshapes the window whenever the canvas's size or the screen's
-// pixel ratio changes: the program sees the size in CSS pixels, the drawing buffer has the
-// device's pixels, and the GL layer scales the viewport between the two. The program's
-// exit() unwinds out of a callback as ExitStatus; the loop and the listeners stop there. A
-// browser without WebGL, a context refused, or one lost while the demo runs is a GLUT failure
-// of the program (web/layer/glut.cpp says which).
-// Module.onWindowMade(title), the page's, is called once the window is made;
-// Module.waterKey(name) sends a key by its DOM name (the page's touch buttons);
-// Module.waterStop() ends the loop and leaves the last frame shown; Module.waterFree() then
-// gives the context back (a page that starts again has a new canvas).
-// Limits: Tab, and keys with Ctrl, Alt or Meta, stay the browser's; in full screen the
-// browser keeps Esc for leaving it.
+// The window layer's GLUT in the browser, its page side (an Emscripten JS library beside
+// web/layer/glut.cpp).
+// Platform:     the browser: Chromium, WebKit and Firefox alike.
+// Provides:     the canvas as the GLUT window (a WebGL 1 context, no antialiasing, no alpha),
+//               the main loop on requestAnimationFrame, the canvas's key events as GLUT keys
+//               and special keys, full screen, and a reshape whenever the canvas's size or
+//               the screen's pixel ratio changes: the program sees the size in CSS pixels,
+//               the drawing buffer has the device's pixels, and the GL layer scales the
+//               viewport between the two. The program's exit() unwinds out of a callback as
+//               ExitStatus; the loop and the listeners stop there. A browser without WebGL, a
+//               context refused, or one lost while the demo runs is a GLUT failure of the
+//               program (web/layer/glut.cpp says which). Module.onWindowMade(title), the
+//               page's, is called once the window is made; Module.waterKey(name) sends a key
+//               by its DOM name (the page's touch buttons); Module.waterStop() ends the loop
+//               and leaves the last frame shown; Module.waterFree() then gives the context
+//               back (a page that starts again has a new canvas).
+// Limits:       Tab, and keys with Ctrl, Alt or Meta, stay the browser's; in full screen the
+//               browser keeps Esc for leaving it.
+// Dependencies: WebGL 1, requestAnimationFrame, ResizeObserver, the Fullscreen API and
+//               keyboard events; Emscripten's GL library for the context.
 
 mergeInto(LibraryManager.library, {
   $WaterGlut: {

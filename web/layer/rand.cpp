@@ -1,8 +1,12 @@
-// Browser layer (Emscripten): rand and srand with the desktop C library's sequence (GNU
-// libc's additive feedback generator of degree 31, unseeded as after srand(1)), so that the
-// a key's random drops fall where the desktop's do. Emscripten's C library (musl) has another
-// sequence, whose first value is 0: the first drop would have no height.
-// Limits: the sequence only; RAND_MAX is 2^31 - 1 on both.
+// rand and srand with the desktop C library's sequence, for the C libraries that have another.
+// Platform:     the browser (Emscripten's musl, whose sequence starts at 0: the first random
+//               drop would have no height) and Windows (mingw-w64's msvcrt, whose rand stops
+//               at 32767: every random drop would fall on cell (0, 0), one cell of no height).
+// Provides:     GNU libc's additive feedback generator of degree 31, unseeded as after
+//               srand(1), so that the a key's random drops fall where the desktop's do.
+// Limits:       the sequence only: values from 0 to 2^31 - 1, whatever the C library's
+//               header says of RAND_MAX (32767 on Windows; the program divides by 2^31).
+// Dependencies: none.
 #include <cstdint>
 #include <cstdlib>
 

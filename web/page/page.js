@@ -3,7 +3,8 @@
 // program's standard error line by line into #log and its exit status after it, names the
 // texture it runs on, and when it ends leaves its last frame dimmed under a line that says so
 // and offers to start again. Nothing leaves the browser: a local file goes straight into the
-// module's own file system, a picture that is not an SGI image first made into one. The
+// module's own file system; a picture in a format the program does not read (GIF, WebP, BMP)
+// is first made into an SGI image. The
 // canvas takes the page's width (?geometry=WxH fixes its size in CSS pixels, as -geometry
 // does the desktop's window); the module is fetched and compiled once, while the texture
 // arrives.
@@ -63,9 +64,14 @@
   // mipmaps), so 16 million pixels take about 300 MB of the module's 1 GiB.
   const kMaxPixels = 4096 * 4096;
 
-  function isSgi(bytes) {
-    return bytes.length >= 2 && ((bytes[0] === 0x01 && bytes[1] === 0xda) ||
-                                 (bytes[0] === 0xda && bytes[1] === 0x01));
+  // What the program reads itself, known as it knows it by the first bytes: SGI's magic in
+  // either byte order, PNG's signature (its first four bytes at least), JPEG's start marker
+  // and the marker after it. Its own decoders give the same texture, orientation and lines
+  // as on the desktop.
+  function readByProgram(bytes) {
+    const starts = (...head) => bytes.length >= head.length && head.every((b, i) => bytes[i] === b);
+    return starts(0x01, 0xda) || starts(0xda, 0x01) || starts(0x89, 0x50, 0x4e, 0x47) ||
+           starts(0xff, 0xd8, 0xff);
   }
 
   // The pixels of a decoded picture, unpremultiplied RGBA, top row first, read back through
@@ -129,11 +135,12 @@
     return file;
   }
 
-  // A file as the program takes it: an SGI image as it is; a picture the browser decodes
-  // made into one (scaled down to fit the page, which the note says); anything else as it
-  // is, for the program's own message. [bytes, note or null].
+  // A file as the program takes it: an SGI image, a PNG or a JPEG as it is; a picture of
+  // another format that the browser decodes made into an SGI image (scaled down to fit the
+  // page, which the note says); anything else as it is, for the program's own message.
+  // [bytes, note or null].
   async function asTexture(name, bytes) {
-    if (isSgi(bytes) || typeof createImageBitmap !== 'function') return [bytes, null];
+    if (readByProgram(bytes) || typeof createImageBitmap !== 'function') return [bytes, null];
     // The file's own bytes, as an image tool reads them: no colour management, no
     // premultiplied alpha.
     const options = {colorSpaceConversion: 'none', premultiplyAlpha: 'none'};
