@@ -3,6 +3,10 @@
 # name or time in the header, programs lose the .comment and .note sections that strip keeps,
 # and every time stamp in the package is SOURCE_DATE_EPOCH's (CPack reads it when it packs).
 set(ENV{SOURCE_DATE_EPOCH} ${CPACK_WATER_SOURCE_DATE_EPOCH})
+# A cross build's dpkg-shlibdeps, which CPack runs next, reads the target's binaries.
+if(CPACK_WATER_DEB_HOST_ARCH)
+  set(ENV{DEB_HOST_ARCH} ${CPACK_WATER_DEB_HOST_ARCH})
+endif()
 file(GLOB_RECURSE staged ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*)
 
 set(pages ${staged})

@@ -118,6 +118,22 @@ height-shaded surface whose texture looks refracted by the waves. Keys drop\n\
 disturbances, rotate the view and toggle fog, texture and a help panel.\n\
 Run: water photo.jpg (any PNG, JPEG or SGI image), or water\n\
 /usr/share/water/pool.rgb for the bundled pool tiles.")
+# A cross build's package is for its target: Debian's name for the target's architecture (from
+# the multiarch triplet CMake finds in the compiler, aarch64-linux-gnu for arm64), and
+# dpkg-shlibdeps reads the target's libraries in the sysroot, whose symbols and shlibs files
+# scripts/arm64 gathers in the sysroot's DEBIAN/ (where dpkg-shlibdeps looks for those of a
+# library that no installed package owns). It needs DEB_HOST_ARCH to pick the target's objdump.
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    message(FATAL_ERROR "dpkg-architecture has no Debian architecture for '${CMAKE_LIBRARY_ARCHITECTURE}' (scripts/deps arm64 installs dpkg-dev)")
+  endif()
+  set(CPACK_WATER_DEB_HOST_ARCH ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+      ${CMAKE_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
 # dpkg-shlibdeps reads the libraries the binary links; without it, name them by hand.
 find_program(WATER_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(WATER_DPKG_SHLIBDEPS)

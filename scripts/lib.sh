@@ -69,42 +69,46 @@ water_asan_tests() {
   )
 }
 
-# water_deb_src RELEASE DIR: writes DIR/sources.list and DIR/parts/src.sources, the deb-src
-# entries of the machine's Debian sources for RELEASE (one-line and deb822 forms).
-water_deb_src() {
-  local release=$1 dir=$2 list
+# water_apt_sources TYPE DIR SUITE...: writes DIR/sources.list and DIR/parts/debian.sources,
+# the machine's own Debian entries for the suites named, as entries of TYPE ("deb" or
+# "deb-src"), for a private apt configuration: the machine's apt sources are read, never
+# changed. Fails when the machine lists none of the suites.
+water_apt_sources() {
+  local type=$1 dir=$2 list
+  shift 2
+  local suites=" $* "
   mkdir -p "$dir/parts"
   : >"$dir/sources.list"
-  : >"$dir/parts/src.sources"
+  : >"$dir/parts/debian.sources"
   for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$list" ] || continue
-    awk -v release="$release" '$1 == "deb" {
+    awk -v type="$type" -v suites="$suites" '$1 == "deb" {
         i = 2
         if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-        if ($(i + 1) == release) { $1 = "deb-src"; print }
+        if (index(suites, " " $(i + 1) " ")) { $1 = type; print }
       }' "$list" >>"$dir/sources.list"
   done
   for list in /etc/apt/sources.list.d/*.sources; do
     [ -f "$list" ] || continue
-    awk -v release="$release" 'BEGIN { RS = ""; FS = "\n" }
+    awk -v type="$type" -v suites="$suites" 'BEGIN { RS = ""; FS = "\n" }
       {
-        keep = 0; out = ""
+        binary = 0; kept = ""; out = ""
         for (i = 1; i <= NF; i++) {
           if ($i ~ /^#/) continue
-          if ($i ~ /^Types:/) { if ($i !~ /[ \t]deb([ \t]|$)/) { keep = -1 }; $i = "Types: deb-src" }
+          if ($i ~ /^Types:/) { binary = $i ~ /[ \t]deb([ \t]|$)/; $i = "Types: " type }
           if ($i ~ /^Suites:/) {
-            n = split(substr($i, 8), suites, /[ \t]+/)
-            for (j = 1; j <= n; j++) if (suites[j] == release && keep == 0) keep = 1
-            $i = "Suites: " release
+            n = split(substr($i, 8), listed, /[ \t]+/)
+            for (j = 1; j <= n; j++) if (listed[j] != "" && index(suites, " " listed[j] " ")) kept = kept " " listed[j]
+            $i = "Suites:" kept
           }
-          if ($i ~ /^Enabled:[ \t]*no/) keep = -1
+          if ($i ~ /^Enabled:[ \t]*no/) binary = 0
           out = out $i "\n"
         }
-        if (keep == 1) print out
-      }' "$list" >>"$dir/parts/src.sources"
+        if (binary && kept != "") print out
+      }' "$list" >>"$dir/parts/debian.sources"
   done
-  if [ ! -s "$dir/sources.list" ] && [ ! -s "$dir/parts/src.sources" ]; then
-    echo "$(basename "$0"): no Debian entry for '$release' in the machine's apt sources" >&2
+  if [ ! -s "$dir/sources.list" ] && [ ! -s "$dir/parts/debian.sources" ]; then
+    echo "$(basename "$0"): no Debian entry for ${*} in the machine's apt sources" >&2
     return 1
   fi
 }
@@ -120,7 +124,7 @@ water_fetch_sources() {
   rm -rf "$work/apt" "$work/download"
   mkdir -p "$work/apt/lists/partial" "$work/apt/cache" "$work/download"
   release=$(. /etc/os-release && echo "${VERSION_CODENAME:?}")
-  water_deb_src "$release" "$work/apt"
+  water_apt_sources deb-src "$work/apt" "$release"
   local apt=(-qq -o "Dir::Etc::SourceList=$PWD/$work/apt/sources.list"
              -o "Dir::Etc::SourceParts=$PWD/$work/apt/parts"
              -o "Dir::State::Lists=$PWD/$work/apt/lists" -o "Dir::Cache=$PWD/$work/apt/cache"

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/keys.h"
+#include "built.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -194,7 +195,7 @@ void first_random_drops_then_exit()
 
 TEST(RandomDrop, FirstDropsAreTheSameOnEveryRun)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    threadsafe_death_tests();
     EXPECT_EXIT(first_random_drops_then_exit(), ::testing::ExitedWithCode(0), "");
 
     // With glibc's generator the first drop is a box of 8 x 4 cells at (54, 47), wrapping
@@ -210,7 +211,7 @@ TEST(RandomDrop, FirstDropsAreTheSameOnEveryRun)
 
 TEST(KeyCallback, EscEndsTheProcessWithStatusZero)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    threadsafe_death_tests();
     EXPECT_EXIT(Key(27, 0, 0), ::testing::ExitedWithCode(0), "");
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "built.h"
 #include "sim/idle.h"
 #include "sim_fixture.h"
 
@@ -21,7 +22,7 @@ namespace {
 // The tool's "numbers" table: name -> value, as the page shows them.
 std::map<std::string, std::string> tool_numbers()
 {
-    const std::string command = std::string("'") + WATER_FIGURE_DATA + "' numbers";
+    const std::string command = built_shell_command(WATER_FIGURE_DATA) + " numbers";
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) {
         ADD_FAILURE() << "cannot run " << command;

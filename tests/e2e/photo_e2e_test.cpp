@@ -6,11 +6,6 @@
 
 namespace {
 
-// The whole frame but its outer pixels, less the frame-rate text (bottom left, rewritten every
-// 50 frames), which differs from run to run.
-Rect compared(const Frame &f) { return {1, 1, f.width - 1, f.height - 1}; }
-Rect frame_rate(const Frame &f) { return {0, f.height - 50, 320, f.height}; }
-
 // The first frame of the program on texture once it has settled, then Esc: the frame, and
 // nothing but the banner written.
 Frame first_frame(const std::string &texture)

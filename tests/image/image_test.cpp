@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "built.h"
 #include "image/image.h"
 #include "sgi_files.h"
 #include "temp_dir.h"
@@ -366,13 +367,17 @@ Outcome loadUnder(const std::string &path, size_t headroom)
 {
     int fds[2];
     if (pipe(fds) != 0) return {-1000, "pipe failed"};
-    const std::string room = std::to_string(headroom);
+    std::vector<std::string> words = built_argv(WATER_LOAD_LIMITED);
+    words.insert(words.end(), {path, std::to_string(headroom)});
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
         close(fds[1]);
-        execl(WATER_LOAD_LIMITED, WATER_LOAD_LIMITED, path.c_str(), room.c_str(), static_cast<char *>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);

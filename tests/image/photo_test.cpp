@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "built.h"
 #include "image/photo.h"
 #include "picture_files.h"
 #include "reference.h"
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MalformedPictures, testing::ValuesIn(kMalformedP
 // and standard error.
 std::pair<int, std::string> loadUnder(const std::string &path, size_t headroom)
 {
-    const std::string command = std::string(WATER_LOAD_LIMITED) + " " + path + " " + std::to_string(headroom) + " 2>&1";
+    const std::string command = built_shell_command(WATER_LOAD_LIMITED) + " " + path + " " + std::to_string(headroom) + " 2>&1";
     FILE *out = popen(command.c_str(), "r");
     if (!out) return {-1, "popen failed"};
     std::string err;

@@ -166,7 +166,7 @@ TEST_F(Install, InstalledProgramShowsTheInstalledTexture)
 {
     ASSERT_EQ(install_status_, 0) << install_log_;
     WaterProcess water({prefix_ / "share" / "water" / "pool.rgb"}, {},
-                       {prefix_ / "bin" / "water", fs::path(root_->path()) / "empty"});
+                       {prefix_ / "bin" / "water", fs::path(root_->path()) / "empty", false, false, true});
     ASSERT_TRUE(water.wait_window()) << "no window; the program wrote: " << water.stderr_text();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(water.running()) << "the program ended; it wrote: " << water.stderr_text();

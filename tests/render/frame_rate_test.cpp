@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "built.h"
 #include "render/overlay.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST_F(FrameRateTest, GettimeGivesSecondsSinceThePreviousCall)
 // first rewrite divides 50 by the time since the process started.
 TEST_F(FrameRateTest, FirstTextCountsFromTheProcessStart)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    threadsafe_death_tests();
     EXPECT_EXIT(
         {
             clock_reads({0.25});

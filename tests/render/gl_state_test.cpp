@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "built.h"
 #include "sim/demo.h"
 #include "gl_fixture.h"
 #include "render/render.h"
@@ -116,7 +117,7 @@ bool only_depth_test_enabled()
 // in a process of its own, where no frame has been drawn before Init.
 TEST_F(GlStateTest, InitEnablesOnlyTheDepthTest)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    threadsafe_death_tests();
     EXPECT_EXIT(
         {
             use_image(white_);
@@ -148,7 +149,7 @@ TEST_F(GlStateTest, ReshapeLoadsFrustumAndViewer)
 // rather than sharing the parent's.
 TEST_F(GlStateTest, GluRefusalEndsTheProcess)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    threadsafe_death_tests();
     const std::string message =
         std::string("GLULib") + reinterpret_cast<const char *>(gluErrorString(GLU_INVALID_VALUE)) +
         "\n";

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "built.h"
 #include "sim/demo.h"
 #include "sim/idle.h"
 #include "sim/water.h"
@@ -25,7 +26,7 @@ bool at_start()
 TEST(DemoStart, HeldBeforeMainRuns)
 {
     // A fresh process, in which nothing has touched the state yet.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    threadsafe_death_tests();
     EXPECT_EXIT(std::exit(at_start() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 

@@ -1,6 +1,8 @@
 // Driving the real water program in an X server: process, window, keys, pixels, exit status.
 #include "driver.h"
 
+#include "built.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
@@ -121,11 +123,29 @@ int report_x_error(Display *d, XErrorEvent *e)
     return 0;
 }
 
+void send_key(Display *d, Window w, KeyCode code, bool shift)
+{
+    XKeyEvent e{};
+    e.display = d;
+    e.window = w;
+    e.root = DefaultRootWindow(d);
+    e.time = CurrentTime;
+    e.x = e.y = 1;
+    e.same_screen = True;
+    e.keycode = code;
+    e.state = shift ? ShiftMask : 0;
+    e.type = KeyPress;
+    XSendEvent(d, w, True, KeyPressMask, reinterpret_cast<XEvent *>(&e));
+    e.type = KeyRelease;
+    XSendEvent(d, w, True, KeyReleaseMask, reinterpret_cast<XEvent *>(&e));
+    XSync(d, False);
+}
+
 }  // namespace
 
 bool wait_until(const std::function<bool()> &done, double timeout_s)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s * bound_scale());
     for (;;) {
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
@@ -144,7 +164,9 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
     }
     err_path_ = path;
 
-    std::vector<std::string> argv_text{launch.program.empty() ? WATER_BINARY : launch.program};
+    std::vector<std::string> argv_text = launch.program.empty() ? built_argv(WATER_BINARY)
+                                         : launch.built          ? built_argv(launch.program)
+                                                                 : std::vector<std::string>{launch.program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &a : argv_text) argv.push_back(a.data());
@@ -268,15 +290,19 @@ void WaterProcess::key(XKeySym sym)
         ADD_FAILURE() << "key before the window was found";
         return;
     }
-    const Geometry g = geometry();
-    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, g.x + g.width / 2,
-                 g.y + g.height / 2);
     const KeyCode code = XKeysymToKeycode(display_, sym);
     if (!code) {
         ADD_FAILURE() << "no key for keysym " << sym;
         return;
     }
     const bool shift = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+    if (keys_to_window_) {
+        send_key(display_, window_, code, shift);
+        return;
+    }
+    const Geometry g = geometry();
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, g.x + g.width / 2,
+                 g.y + g.height / 2);
     const KeyCode shift_code = XKeysymToKeycode(display_, XK_Shift_L);
     if (shift) XTestFakeKeyEvent(display_, shift_code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);

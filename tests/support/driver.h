@@ -35,7 +35,8 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Calls done() every 10 ms until it holds or timeout_s has passed; true if it held.
+// Calls done() every 10 ms until it holds or timeout_s has passed (stretched under a cross
+// build's emulator: bound_scale in built.h); true if it held.
 bool wait_until(const std::function<bool()> &done, double timeout_s);
 
 // Exit status of a run that did not end by exit(): killed by a signal, or still running when
@@ -47,12 +48,15 @@ constexpr int kTimedOut = -2;
 // folder (default the test's own). A program that starts the demo as a process of its own (a
 // script) sets window_of_child: the window it waits for is then any process's. One that
 // ends without waiting for the demo (a desktop launcher) sets detached too: its window is
-// then sought and waited for whether the program still runs or not.
+// then sought and waited for whether the program still runs or not. A program this build
+// made (WATER_BINARY installed elsewhere) sets built: it starts as WATER_BINARY does, through
+// a cross build's emulator (built.h).
 struct Launch {
     std::string program;
     std::string dir;
     bool window_of_child = false;
     bool detached = false;
+    bool built = false;
 };
 
 // One run of the program. The constructor starts it (argv[0] is its path) with the given
@@ -90,6 +94,10 @@ public:
     // with Shift held where the keysym needs it. The pointer is first put on the window's
     // centre: without a window manager the window under the pointer gets the keys.
     void key(XKeySym sym);
+    // From now on key() sends the key to the window itself as events (XSendEvent), not
+    // through XTest: for a server that gives no window the focus and takes no XTest input, as
+    // Xwayland under a compositor with no seat (headless Weston, whose Xwayland XTest ends).
+    void send_keys_to_window() { keys_to_window_ = true; }
 
     // The window's pixels as they are on the screen, at the size it has at that moment (read
     // under a server grab, safe against a window changing size); parts off the screen read
@@ -115,6 +123,7 @@ private:
     std::string err_path_;
     _XDisplay *display_ = nullptr;
     XWindowId window_ = 0;
+    bool keys_to_window_ = false;
 };
 
 // Writes an SGI image of the given ImageMagick input ("pattern:checkerboard", "xc:red"...)

@@ -1,4 +1,4 @@
-// Measures over grabbed frames that the Linux and the Wine tests share.
+// Measures over grabbed frames that the Linux and the other platforms' tests share.
 #include "frames.h"
 
 #include <algorithm>
@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -122,6 +124,67 @@ void save_ppm(const Frame &frame, const std::string &path)
     out << "P6\n" << frame.width << " " << frame.height << "\n255\n";
     out.write(reinterpret_cast<const char *>(frame.rgb.data()),
               static_cast<std::streamsize>(frame.rgb.size()));
+}
+
+Rect compared(const Frame &f) { return {1, 1, f.width - 1, f.height - 1}; }
+Rect frame_rate(const Frame &f) { return {0, f.height - 50, 320, f.height}; }
+
+bool shows_sky(const Frame &f) { return f.width > 320 && f.height > 10 && is_sky(f.at(320, 10)); }
+
+Frame settled(const WaterProcess &water)
+{
+    EXPECT_TRUE(redrawn(water)) << "no frame drawn over the black window";
+    const Frame f = water.grab();
+    return settled(water, compared(f), frame_rate(f));
+}
+
+Recording record(WaterProcess &water, const std::vector<Step> &steps)
+{
+    Recording run;
+    if (!water.wait_window(60) ||
+        !wait_until([&] { return shows_sky(water.grab()) || !water.running(); }, 60) || !water.running()) {
+        ADD_FAILURE() << "no first frame: " << water.stderr_text();
+        return run;
+    }
+    run.frames.push_back(settled(water));
+    for (const Step &step : steps) {
+        water.key(step.key);
+        const Frame before = run.frames.back();
+        // The size first (Wine passes through others on the way to full screen), then a
+        // picture of its own.
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const Frame now = water.grab();
+                return now.width == step.width && now.height == step.height &&
+                       share_differing(before, now, compared(now), 0, frame_rate(now)) > 0.01;
+            },
+            30))
+            << "key " << step.key << " did not change the frame";
+        run.frames.push_back(settled(water));
+    }
+    water.key(XK_Escape);
+    run.status = water.wait_exit();
+    run.err = water.stderr_text();
+    return run;
+}
+
+void expect_same_frames(const Recording &a, const Recording &b, const std::vector<const char *> &steps,
+                        int levels, double share, const Sides &kept)
+{
+    ASSERT_EQ(a.frames.size(), steps.size());
+    ASSERT_EQ(b.frames.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); i++) {
+        const Frame &fa = a.frames[i], &fb = b.frames[i];
+        const double differ = share_differing(fa, fb, compared(fa), levels, frame_rate(fa));
+        const std::string path = kept.dir + "/failed-" + steps[i];
+        if (differ > share) {
+            save_ppm(fa, path + "-" + kept.a + ".ppm");
+            save_ppm(fb, path + "-" + kept.b + ".ppm");
+        }
+        EXPECT_LE(differ, share) << steps[i] << ": " << differ << " of the pixels differ by more than "
+                                 << levels << " levels (" << fb.width << " x " << fb.height << " against "
+                                 << fa.width << " x " << fa.height << "); frames in " << path << "-*.ppm";
+    }
 }
 
 std::string write_checker(const std::string &path, int side, const std::string &compression)

@@ -1,10 +1,11 @@
-// Measures over grabbed frames that the Linux and the Wine tests share: rectangles, the sky
-// colour and each platform's tolerance, pixel counts and shares, a frame that has settled,
-// and the test texture.
+// Measures over grabbed frames that the Linux and the other platforms' tests share: rectangles,
+// the sky colour and each platform's tolerance, pixel counts and shares, a frame that has
+// settled, a run's frames after keys and their comparison, and the test texture.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 
@@ -37,6 +38,17 @@ constexpr int kColourLevels = 1;
 constexpr int kWineLevels = 2;
 constexpr double kWineShare = 0.001;
 
+// arm64 under qemu: the arm64 program's frames against the amd64 program's, both drawn by
+// Mesa's llvmpipe of one version. Without the texture they agree pixel for pixel (the same
+// doubles in, the same rasteriser). With it, llvmpipe's texture filtering, which LLVM compiles
+// for each processor (NEON here, SSE there), gives each textured pixel a little another
+// weight (GLU's mipmaps are the same bytes): on the bundled texture without the help panel,
+// 17 % of the pixels differ by 1 level, 2 % by 2 and 0.04 % by 3, none by more. Over 3 levels,
+// at most 0.1 % of the pixels, as room for another Mesa's rounding; a byte of the image read
+// another way (char is unsigned on arm64) moves whole texels.
+constexpr int kArm64Levels = 3;
+constexpr double kArm64Share = 0.001;
+
 bool near(Rgb c, Rgb want, int levels);
 // Whether the pixel p (R, G, B) is the sky, within kColourLevels.
 bool is_sky(const unsigned char *p);
@@ -65,6 +77,48 @@ bool redrawn(const WaterProcess &water, double timeout_s = 30);
 
 // Writes frame as a binary PPM, for a look at a failing comparison.
 void save_ppm(const Frame &frame, const std::string &path);
+
+// What two platforms' frames are compared over: all but the outer pixels (with no window
+// manager a row and a column of the window are off the screen, the first ones in a window,
+// the last ones in full screen), less the frame-rate text at the bottom left (rewritten every
+// 50 frames, different from run to run).
+Rect compared(const Frame &f);
+Rect frame_rate(const Frame &f);
+
+// The sky at the top of a frame that has one.
+bool shows_sky(const Frame &f);
+// The frame once the program has drawn after this call (redrawn: not the stale picture of a
+// window whose size has just changed) and two grabs in a row agree outside the frame-rate
+// text.
+Frame settled(const WaterProcess &water);
+
+// A key and the window size it leaves.
+struct Step {
+    XKeySym key;
+    int width = 640, height = 480;
+};
+
+// One run of a program: the first frame, then the frame after each step, then Esc's status
+// and what the program wrote to standard error.
+struct Recording {
+    std::vector<Frame> frames;
+    int status = -1;
+    std::string err;
+};
+
+// Records a run of the program started as water: each frame once the program has drawn after
+// the key and two grabs in a row agree (outside the frame-rate text). Test failures where no
+// first frame comes or a key leaves the frame as it was.
+Recording record(WaterProcess &water, const std::vector<Step> &steps);
+
+// Every frame of b against a's frame of the same step (named by steps): at most `share` of the
+// pixels compared may differ by more than `levels` in some channel. A pair that fails is kept
+// as dir/failed-STEP-NAME.ppm, with the names of a's and b's programs, to be looked at.
+struct Sides {
+    std::string dir, a, b;
+};
+void expect_same_frames(const Recording &a, const Recording &b, const std::vector<const char *> &steps,
+                        int levels, double share, const Sides &kept);
 
 // ImageMagick's checkerboard with its grey squares made red and green (lime): the test
 // texture. The options that colour it, and what writes it at path, side x side, with the

@@ -10,68 +10,6 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;  // the test's Xvfb
-// With no window manager the Linux window has a row and a column off the screen, the first
-// ones in a window, the last ones in full screen; the frame-rate text (bottom left,
-// rewritten every 50 frames) differs from run to run. The frame's outer pixels and the text
-// are left out of every comparison.
-Rect compared(const Frame &f) { return {1, 1, f.width - 1, f.height - 1}; }
-Rect frame_rate(const Frame &f) { return {0, f.height - 50, 320, f.height}; }
-
-// The sky at the top of a frame that has one.
-bool shows_sky(const Frame &f) { return f.width > kWidth / 2 && f.height > 10 && is_sky(f.at(kWidth / 2, 10)); }
-
-// The frame once the program has drawn after this call (redrawn: not the stale picture of a
-// window whose size has just changed) and two grabs in a row agree outside the frame-rate
-// text.
-Frame settled(const WaterProcess &water)
-{
-    EXPECT_TRUE(redrawn(water)) << "no frame drawn over the black window";
-    const Frame f = water.grab();
-    return ::settled(water, compared(f), frame_rate(f));
-}
-
-// A key and the window size it leaves.
-struct Step {
-    XKeySym key;
-    int width = kWidth, height = kHeight;
-};
-
-// One run of a program: the first frame, then the frame after each step, then Esc.
-struct Recording {
-    std::vector<Frame> frames;
-    int status = -1;
-    std::string err;
-};
-
-Recording record(WaterProcess &water, const std::vector<Step> &steps)
-{
-    Recording run;
-    if (!water.wait_window(60) ||
-        !wait_until([&] { return shows_sky(water.grab()) || !water.running(); }, 60) || !water.running()) {
-        ADD_FAILURE() << "no first frame: " << water.stderr_text();
-        return run;
-    }
-    run.frames.push_back(settled(water));
-    for (const Step &step : steps) {
-        water.key(step.key);
-        const Frame before = run.frames.back();
-        // The size first (Wine passes through others on the way to full screen), then a
-        // picture of its own.
-        EXPECT_TRUE(wait_until(
-            [&] {
-                const Frame now = water.grab();
-                return now.width == step.width && now.height == step.height &&
-                       share_differing(before, now, compared(now), 0, frame_rate(now)) > 0.01;
-            },
-            30))
-            << "key " << step.key << " did not change the frame";
-        run.frames.push_back(settled(water));
-    }
-    water.key(XK_Escape);
-    run.status = water.wait_exit();
-    run.err = water.stderr_text();
-    return run;
-}
 
 // Where the picture changes between two frames (outside the frame-rate text): the middle of
 // the pixels that differ, and how many do.
@@ -138,21 +76,7 @@ protected:
     // Every frame of the exe against the Linux frame of the same step, and the exit.
     void expect_same(const std::vector<const char *> &steps)
     {
-        ASSERT_EQ(linux_.frames.size(), steps.size());
-        ASSERT_EQ(exe_.frames.size(), steps.size());
-        for (size_t i = 0; i < steps.size(); i++) {
-            const Frame &a = linux_.frames[i], &b = exe_.frames[i];
-            const double share = share_differing(a, b, compared(a), kWineLevels, frame_rate(a));
-            // A frame that fails is kept beside the test program, to be looked at.
-            const std::string kept = std::string(WATER_TEST_OUTPUT_DIR "/failed-") + steps[i];
-            if (share > kWineShare) {
-                save_ppm(a, kept + "-linux.ppm");
-                save_ppm(b, kept + "-exe.ppm");
-            }
-            EXPECT_LE(share, kWineShare) << steps[i] << ": " << share << " of the pixels differ ("
-                                     << b.width << " x " << b.height << " against " << a.width
-                                     << " x " << a.height << "); frames in " << kept << "-*.ppm";
-        }
+        expect_same_frames(linux_, exe_, steps, kWineLevels, kWineShare, {WATER_TEST_OUTPUT_DIR, "linux", "exe"});
         EXPECT_EQ(exe_.status, 0);
         EXPECT_EQ(linux_.status, 0);
         EXPECT_EQ(lf_lines(exe_.err), kBanner);
