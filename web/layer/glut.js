@@ -120,7 +120,39 @@ mergeInto(LibraryManager.library, {
       WaterGlut.listeners = [];
       if (document.fullscreenElement === Module['canvas']) document.exitFullscreen();
     },
+
+    // A WebGL context on the canvas, with or without a depth buffer: its handle, 0 in a
+    // browser without WebGL, -1 where the browser refuses one.
+    makeContext: function(canvas, depth) {
+      if (typeof WebGLRenderingContext === 'undefined') return 0;
+      try {
+        return GL.createContext(canvas, {
+          alpha: false, depth: depth, stencil: false, antialias: false,
+          premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
+          // The layer uses no extension: enabling all of them is a long task at start.
+          enableExtensionsByDefault: false,
+        }) || -1;
+      } catch (e) {
+        return -1;
+      }
+    },
+
+    // Before the program starts, in a task of its own: the context the window will have (the
+    // demo asks for a depth buffer; a program that does not gets a context of its own), which
+    // the browser can take long to make while its GPU process starts. The program then starts
+    // in a task after it, so that neither blocks the page for long.
+    prepare: function() {
+      var canvas = Module['canvas'];
+      addRunDependency('water-window');
+      setTimeout(function() {
+        WaterGlut.early = [canvas, WaterGlut.makeContext(canvas, true)];
+        setTimeout(function() { removeRunDependency('water-window'); });
+      });
+    },
+    early: null,  // [canvas, context handle] made before the program started
   },
+  $WaterGlut__deps: ['$GL'],
+  $WaterGlut__postset: 'addOnPreRun(WaterGlut.prepare);',
 
   // 1 with the window made; 0 in a browser without WebGL, -1 when it refuses a context.
   water_glut_create_window__deps: ['$GL', '$WaterGlut'],
@@ -132,17 +164,11 @@ mergeInto(LibraryManager.library, {
     canvas.width = size[2];
     canvas.height = size[3];
     _water_glut_resize(size[0], size[1], size[2], size[3]);
-    if (typeof WebGLRenderingContext === 'undefined') return 0;
-    var context = 0;
-    try {
-      context = GL.createContext(canvas, {
-        alpha: false, depth: !!depth, stencil: false, antialias: false,
-        premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
-      });
-    } catch (e) {
-      context = 0;
-    }
-    if (!context) return -1;
+    var early = WaterGlut.early;
+    WaterGlut.early = null;
+    var context = early && early[0] === canvas && depth ? early[1] : WaterGlut.makeContext(canvas, !!depth);
+    if (context > 0 && GL.contexts[context].GLctx.isContextLost()) return -1;
+    if (context <= 0) return context;
     GL.makeContextCurrent(context);
     WaterGlut.context = context;
     Module['waterKey'] = WaterGlut.key;
