@@ -107,7 +107,13 @@
   }
   window.addEventListener('resize', fit);
   window.addEventListener('orientationchange', fit);
-  fit();
+  // Fitted in a task of its own: the page's first layout (its fonts found, its text shaped)
+  // is then not this script's long task, and the browser may paint before it, the style's box
+  // shown until then. The program starts on the fitted canvas.
+  const fitted = new Promise((resolve) => setTimeout(() => {
+    fit();
+    resolve();
+  }));
 
   // --- pictures --------------------------------------------------------------------------
 
@@ -375,7 +381,7 @@
       },
     };
     run = module;
-    await loaded;
+    await Promise.all([loaded, fitted]);
     if (module !== run) return;
     if (typeof createWater !== 'function') {
       console.error('water: water.js did not load; the program cannot start');
