@@ -152,13 +152,14 @@ mergeInto(LibraryManager.library, {
       });
     },
 
-    // Calls then() in a task after the page's first paint (at once where it has painted, or
-    // where the browser does not tell paints).
+    // Calls then() in a task after the page's first contentful paint, its text shown (at once
+    // where it has been, or where the browser does not tell paints); a first paint of the
+    // background alone comes before it.
     painted: function(then) {
       var types = typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes;
       if (!types || types.indexOf('paint') < 0) return setTimeout(then);
       var observer = new PerformanceObserver(function(list) {
-        if (!list.getEntries().length) return;
+        if (!list.getEntriesByName('first-contentful-paint').length) return;
         observer.disconnect();
         setTimeout(then);
       });
