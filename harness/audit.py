@@ -65,12 +65,17 @@ def lighthouse(url, form="mobile", categories=("performance", "accessibility", "
                 + (["--preset=desktop"] if form == "desktop" else []),
                 capture_output=True, text=True, timeout=300,
                 env=dict(os.environ, TMPDIR=folder))
+            report = None
             if run.returncode == 0 and os.path.exists(out):
                 with open(out, encoding="utf-8") as f:
                     report = json.load(f)
+            # A run that could not record its page has a runtime error and no scores.
+            if report and not report.get("runtimeError") and \
+                    all(c["score"] is not None for c in report["categories"].values()):
                 return {"scores": {k: round(c["score"] * 100) for k, c in report["categories"].items()},
                         "audits": report["audits"], "version": report["lighthouseVersion"]}
-            errors.append((run.stderr.strip().splitlines() or [f"status {run.returncode}"])[-1])
+            why = report and report.get("runtimeError", {}).get("code")
+            errors.append(why or (run.stderr.strip().splitlines() or [f"status {run.returncode}"])[-1])
     raise RuntimeError(f"Lighthouse failed {LIGHTHOUSE_TRIES} times on {url}: {errors}")
 
 
