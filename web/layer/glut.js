@@ -138,32 +138,18 @@ mergeInto(LibraryManager.library, {
     },
 
     // Before the program starts, in a task of its own: the context the window will have (the
-    // demo asks for a depth buffer; a program that does not gets a context of its own). It is
-    // made once the page has painted: until then the browser's GPU process is busy starting,
-    // and a context asked for waits for it (0.2 to 3.7 s in headless Chromium on a loaded
-    // machine, where it takes 8 to 150 ms after the first paint). The program then starts in
-    // a task after it, so that neither blocks the page for long.
+    // demo asks for a depth buffer; a program that does not gets a context of its own), which
+    // waits for the browser's GPU process (a page that starts the module before its first
+    // paint has it wait while that process is still busy starting: 0.2 to 3.7 s in headless
+    // Chromium on a loaded machine, against 8 to 150 ms after the first paint). The program
+    // then starts in a task after it, so that neither blocks the page for long.
     prepare: function() {
       var canvas = Module['canvas'];
       addRunDependency('water-window');
-      WaterGlut.painted(function() {
+      setTimeout(function() {
         WaterGlut.early = [canvas, WaterGlut.makeContext(canvas, true)];
         setTimeout(function() { removeRunDependency('water-window'); });
       });
-    },
-
-    // Calls then() in a task after the page's first contentful paint, its text shown (at once
-    // where it has been, or where the browser does not tell paints); a first paint of the
-    // background alone comes before it.
-    painted: function(then) {
-      var types = typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes;
-      if (!types || types.indexOf('paint') < 0) return setTimeout(then);
-      var observer = new PerformanceObserver(function(list) {
-        if (!list.getEntriesByName('first-contentful-paint').length) return;
-        observer.disconnect();
-        setTimeout(then);
-      });
-      observer.observe({type: 'paint', buffered: true});
     },
     early: null,  // [canvas, context handle] made before the program started
   },

@@ -53,10 +53,26 @@
 
   const params = new URLSearchParams(location.search);
 
-  // The module, asked for as the page starts and compiled as it arrives, once for every run.
-  const compiled = (WebAssembly.compileStreaming
+  // The page's text shown first (its first contentful paint): the module and the texture are
+  // asked for after it, and the program's WebGL context made after it, while the browser's
+  // GPU process is no longer busy starting. A browser that tells no paints, or a page not
+  // shown (a tab in the background), waits no longer than kPaintWait ms.
+  const kPaintWait = 1000;
+  const painted = new Promise((resolve) => {
+    const types = typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes;
+    if (!types || types.indexOf('paint') < 0) return resolve();
+    const observer = new PerformanceObserver((list) => {
+      if (list.getEntriesByName('first-contentful-paint').length) resolve();
+    });
+    observer.observe({type: 'paint', buffered: true});
+    setTimeout(resolve, kPaintWait);
+  }).then(() => new Promise((resolve) => setTimeout(resolve)));
+
+  // The module, asked for once the page has painted and compiled as it arrives, once for
+  // every run.
+  const compiled = painted.then(() => (WebAssembly.compileStreaming
     ? WebAssembly.compileStreaming(fetch('water.wasm'))
-    : fetch('water.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
+    : fetch('water.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b))));
   compiled.catch(() => {});  // a run that needs it says why it failed
   // water.js, loaded beside this script (deferred after it).
   const loaded = new Promise((resolve) => {
@@ -420,5 +436,5 @@
     });
   }
 
-  fromSite(params.has('image') ? params.get('image') : 'pool.rgb');
+  painted.then(() => fromSite(params.has('image') ? params.get('image') : 'pool.rgb'));
 })();
