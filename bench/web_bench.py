@@ -5,8 +5,10 @@ the first frame on a slow link (this site, and another given with --before) agai
 link allows, and the cost of one frame (idle step and draw, then glFinish's WebGL
 counterpart) against a floor page that draws the same 58 strips from one prebuilt buffer
 (bench/web/floor.html) and against one that does the program's work of a frame by hand in
-JavaScript (bench/web/work.html).
+JavaScript (bench/web/work.html); and Lighthouse's performance score on a phone and on a
+desktop against a page of text alone on the same server (bench/web/plain.html).
     python3 -m bench.web_bench --site build-web/site [--before OTHER/site] [--runs N] [--frames N]
+        [--lighthouse-runs N]
 (from the root)
 Prints one table as bench/run.py does."""
 import argparse
@@ -17,6 +19,7 @@ import sys
 import time
 
 from bench.run import Table, ms
+from harness import audit
 from harness.browser import Browser
 from harness.project import BANNER
 from harness.site import Site
@@ -128,16 +131,45 @@ def frame_cost(browser, url, keys, frames):
     return statistics.median(times[:frames]) / 1000
 
 
+# Lighthouse's performance score (0 to 100) the page is to reach: on a desktop, and on a phone
+# (Lighthouse's default: its CPU taken as four times slower, a slow 4G link, simulated).
+LIGHTHOUSE_TARGETS = {"desktop": 100, "mobile": 95}
+
+
+def lighthouse(table, page, plain, runs):
+    """Lighthouse's performance score of the page, median of runs, with the metrics of the
+    run of the median score, beside a page of text alone; the two take turns."""
+    for form, target in LIGHTHOUSE_TARGETS.items():
+        reports = {"page": [], "plain": []}
+        for _ in range(runs):
+            for name, url in (("page", page), ("plain", plain)):
+                reports[name].append(audit.lighthouse(url, form, ("performance",)))
+        med = {}
+        for name, found in reports.items():
+            found.sort(key=lambda r: r["scores"]["performance"])
+            med[name] = found[len(found) // 2]
+        audits = med["page"]["audits"]
+        metrics = ", ".join(f"{label} {audits[key]['displayValue']}".replace("\xa0", " ") for key, label in (
+            ("first-contentful-paint", "FCP"), ("largest-contentful-paint", "LCP"),
+            ("total-blocking-time", "TBT"), ("cumulative-layout-shift", "CLS"), ("speed-index", "SI")))
+        score, floor = (med[name]["scores"]["performance"] for name in ("page", "plain"))
+        table.add(f"12. Lighthouse {med['page']['version']} performance, {form} (median run: {metrics}; "
+                  f"all runs: {sorted(r['scores']['performance'] for r in reports['page'])})",
+                  str(score), f"page of text alone: {floor}", f"{score / floor:.2f}x", f">= {target}",
+                  score >= target)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--site", required=True, help="the built site (build-web/site)")
     ap.add_argument("--runs", type=int, default=7, help="runs per figure")
     ap.add_argument("--frames", type=int, default=300, help="frames timed per frame-cost run")
     ap.add_argument("--before", help="another built site to load on the slow link beside this one")
+    ap.add_argument("--lighthouse-runs", type=int, default=3, help="Lighthouse runs per score")
     args = ap.parse_args()
 
     pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
-             for name in ("blank.html", "floor.html", "floor.js", "work.html")}
+             for name in ("blank.html", "floor.html", "floor.js", "work.html", "plain.html")}
     site = Site(args.site, pages, preload_hook=False)  # Chromium needs none
     before = Site(args.before, {}, preload_hook=False) if args.before else None
     browser = Browser()
@@ -195,6 +227,7 @@ def main():
             table.add(f"11. page: one frame, {label}, against the same work by hand", us(med[key]),
                       f"JavaScript step + 6,728 vertices + 1 upload: {us(med['work'])}",
                       f"{ratio:.2f}x", "<= 1.3x", ratio <= 1.3)
+        lighthouse(table, site.url + "index.html", site.url + "plain.html", args.lighthouse_runs)
     finally:
         browser.close()
         site.close()

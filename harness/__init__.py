@@ -11,5 +11,6 @@ tests.web.test_page, python3 -m bench.web_bench, ...).
     desktop   the desktop program in a private Xvfb, for the side-by-side runs
     frames    frame comparisons, each threshold named once with its reason
     glyphs    the overlay's text read glyph by glyph in the fonts of a web build
+    audit     the outside auditors: axe-core in the page, Lighthouse over Chromium (npm/ pins them)
     args      the command line the page's test programs share
 """

@@ -1,6 +1,7 @@
 """A browser of one engine (harness.engines' table) driving the page through one API: open,
 scripts, keys, clicks, files, the window's size, screenshots and the console. What an engine
 cannot do is its row's, said once: asking for it raises EngineCannot with the row's reason."""
+import base64
 import io
 
 from PIL import Image
@@ -32,6 +33,17 @@ class Browser:
         self.engine_driver = self.engine.driver(width, height, webgl)
         if scale is not None or touch:
             self.emulate(width, height, scale or 1, touch)
+
+    def screen(self, width, height, ratio=1, touch=False):
+        """A screen of width x height CSS pixels, ratio device pixels each, a touch screen if
+        touch, for the open page and those opened from now on: Chromium's mobile emulation of
+        a phone, turned as its shape is (a desktop's window where it is no touch screen);
+        elsewhere the viewport at that size and ratio (where the engine's row allows them)."""
+        if ratio != 1:
+            self._can("ratio")
+        if touch:
+            self._can("touch")
+        self.engine_driver.screen(width, height, ratio, touch)
 
     def emulate(self, width, height, scale=1, touch=False, mobile=True):
         """A phone's screen from now on (Chromium's mobile emulation): width x height CSS pixels
@@ -119,6 +131,12 @@ class Browser:
     def screenshot(self):
         """What the viewport shows, RGB at the screen's pixels."""
         return Image.open(io.BytesIO(self.engine_driver.screenshot_png())).convert("RGB")
+
+    def buffer(self):
+        """The canvas's drawing buffer as the next animation frame leaves it, RGB at its own
+        size: what the program drew, before the browser scales it to the canvas's size."""
+        url = self.js("return window.__frames.buffer()")
+        return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
 
     def frame(self):
         """The canvas as shown, RGB at the screen's pixels: cut from the viewport's picture, as

@@ -57,7 +57,20 @@ class Chromium(WebDriverClassic):
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                     {"enabled": enabled, "maxTouchPoints": 5})
 
+    ratio = 1  # the emulated screen's
+
+    def screen(self, width, height, ratio, touch):
+        # Chromium's emulation evaluates the page's media again only on a resize: a new ratio
+        # comes with the screen a pixel taller, then at its size, as a user's zoom resizes too.
+        if ratio != self.ratio:
+            self.emulate(width, height + 1, ratio, touch, touch)
+        self.emulate(width, height, ratio, touch, touch)
+
     def emulate(self, width, height, scale, touch, mobile):
+        self.ratio = scale
+        self._emulate(width, height, scale, touch, mobile)
+
+    def _emulate(self, width, height, scale, touch, mobile):
         landscape = width > height
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile,

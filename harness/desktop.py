@@ -9,6 +9,7 @@ import time
 
 from PIL import Image
 
+from harness.frames import is_sky
 from harness.project import WINDOW_TITLE
 from harness.wait import wait_until
 
@@ -90,6 +91,13 @@ class DesktopRun:
         png = subprocess.run(["/usr/bin/convert", "xwd:-", "png:-"], input=xwd,
                              capture_output=True, check=True).stdout
         return Image.open(io.BytesIO(png)).convert("RGB")
+
+    def wait_drawn(self, timeout=30):
+        """The window's first frame, once the program has drawn one (the sky's colour at its top
+        right corner, where an undrawn window is black): at start the water is still, so
+        every frame is the same but for the frame rate's number. None if none came."""
+        drawn = wait_until(lambda: (lambda f: is_sky(f.getpixel((f.width - 3, 2))) and f)(self.frame()), timeout)
+        return drawn or None
 
     def key(self, *names):
         # Without a window manager the window under the pointer takes the keys (XTest).

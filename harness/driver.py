@@ -6,25 +6,33 @@ import os
 import re
 import shutil
 
-# Animation frames the test can hold and release one at a time, and a count of those run.
+# Animation frames the test can hold and release one at a time, a count of those run, and the
+# canvas's drawing buffer as the next frame leaves it (read in the same task, before the
+# browser shows and clears it), as a PNG data URL.
 FRAME_CONTROL = """
 (() => {
   const real = window.requestAnimationFrame.bind(window);
-  const control = {hold: false, queue: [], count: 0};
+  const control = {hold: false, queue: [], count: 0, wanted: []};
   window.__frames = control;
+  const deliver = () => {
+    if (!control.wanted.length) return;
+    const url = document.getElementById('canvas').toDataURL('image/png');
+    control.wanted.splice(0).forEach((resolve) => resolve(url));
+  };
   window.requestAnimationFrame = (cb) => {
     if (control.hold) { control.queue.push(cb); return 0; }
-    return real((t) => { control.count++; cb(t); });
+    return real((t) => { control.count++; cb(t); deliver(); });
   };
   // Runs n frames of the held callbacks, each in a real animation frame.
   control.step = (n) => new Promise((resolve) => {
     const one = (left) => {
       if (left === 0) return resolve(control.count);
       const due = control.queue.splice(0);
-      real((t) => { control.count++; due.forEach((cb) => cb(t)); one(left - 1); });
+      real((t) => { control.count++; due.forEach((cb) => cb(t)); deliver(); one(left - 1); });
     };
     one(n);
   });
+  control.buffer = () => new Promise((resolve) => control.wanted.push(resolve));
 })();
 """
 HOLD_FRAMES = "window.__frames.hold = true;"

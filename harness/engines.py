@@ -18,6 +18,7 @@ class Engine:
     driver: type
     # What the engine can be made to do, each with the reason where it cannot.
     touch: str = ""      # report a touch screen (a coarse pointer)
+    ratio: str = ""      # a screen's pixel ratio, and a new one at the same CSS size
     mobile: str = ""     # a phone's screen: its size in CSS pixels, its pixel ratio, turned
     network: str = ""    # a slow link
     # The line the page gives when the engine's own switch turns WebGL off.
@@ -34,13 +35,16 @@ ENGINES = {
         "webkit", WebKit,
         touch="WebKitGTK takes its pointers from the X server's input devices, and Xvfb has no "
               "touch screen",
+        ratio="WebKitWebDriver sizes the window only, and MiniBrowser's zoom keys are its own "
+              "window's, not the page's",
         mobile="WebKitWebDriver sizes the window only: no pixel ratio or orientation",
         network="WebDriver classic has no network conditions",
         # --enable-webgl=false takes WebGLRenderingContext itself away.
         webgl_off=NO_WEBGL),
     "firefox": Engine(
         "firefox", Firefox,
-        mobile="the harness sets Firefox's viewport over BiDi, without a pixel ratio or orientation",
+        mobile="the harness sets Firefox's viewport over BiDi (its size and pixel ratio), not a "
+               "phone's screen and orientation",
         network="WebDriver BiDi in Firefox ESR has no network conditions"),
 }
 

@@ -208,9 +208,14 @@ class Firefox:
     def choose_file(self, path, selector):
         self.bidi("input.setFiles", context=self.context, element=self.node(selector), files=[path])
 
-    def set_window_size(self, width, height):
+    def set_window_size(self, width, height, ratio=None):
+        # BiDi's devicePixelRatio keeps the viewport's CSS size, as a move to another screen does.
         self.bidi("browsingContext.setViewport", context=self.context,
-                  viewport={"width": width, "height": height})
+                  viewport={"width": width, "height": height}, devicePixelRatio=ratio)
+
+    def screen(self, width, height, ratio, touch):
+        self.set_window_size(width, height, ratio)
+        self.set_touch(touch)
 
 
     def set_touch(self, enabled):

@@ -92,7 +92,12 @@ class Glyphs:
             return None
 
     def read_help(self, frame):
-        """The help panel's lines as read from a 640 x 480 frame, at HELP_LINES' places."""
+        """The help panel's lines as read from a frame of the program's window (at ratio 1:
+        one pixel a window pixel), at HELP_LINES' places. The overlay's 640 x 480 space is
+        stretched over the window: a raster position (x, y) falls in window pixel
+        ((x + 0.5) * width / 640, (y + 0.5) * height / 480), rounded down, from the bottom."""
         chars = "".join(chr(c) for c in range(32, 127))
-        return [self.read_text(frame, "times_roman_24", x, 479 - y, chars, 600)
+        width, height = frame.size
+        return [self.read_text(frame, "times_roman_24", int((x + 0.5) * width / 640),
+                               height - 1 - int((y + 0.5) * height / 480), chars, int(600 * width / 640))
                 for x, y, _ in HELP_LINES]

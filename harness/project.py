@@ -1,5 +1,6 @@
 """What the harness reads from the project's own sources, so that each text has one place: the
-repository's root, the banner and window title of src/app/app.h, the web layer's prefix."""
+repository's root, the banner and window title of src/app/app.h, the window's size that
+src/app/main.cpp asks for, the web layer's prefix."""
 import os
 import re
 
@@ -21,3 +22,16 @@ WINDOW_TITLE = c_string("src/app/app.h", "kWindowTitle")
 # The prefix of the layer's console messages about what it does not honour: a run of the
 # program's own keys and files leaves none.
 LAYER_WARNING = c_string("web/layer/layer.h", "WATER_LAYER_PREFIX")
+
+
+def _window_size():
+    with open(os.path.join(ROOT, "src/app/main.cpp")) as f:
+        found = re.search(r"glutInitWindowSize\((\d+), (\d+)\)", f.read())
+    if not found:
+        raise RuntimeError("src/app/main.cpp asks for no window size")
+    return int(found.group(1)), int(found.group(2))
+
+
+# The window's size the program asks for, for which its overlay is laid out: on the page a
+# smaller canvas shows a window of this size scaled down.
+WINDOW_SIZE = _window_size()

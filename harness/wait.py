@@ -12,3 +12,10 @@ def wait_until(done, timeout=20, step=0.05):
             return value
         time.sleep(step)
     return done()
+
+
+def wait_frames(browser, n=2, timeout=20):
+    """True once the page has run n more animation frames (harness.driver's count): what a
+    key or a new size asked for is then drawn."""
+    start = browser.js("return window.__frames.count")
+    return bool(wait_until(lambda: browser.js("return window.__frames.count") >= start + n, timeout))

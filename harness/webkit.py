@@ -2,6 +2,7 @@
 private Xvfb, with the page's scripts and console kept in the tab's sessionStorage."""
 import json
 import os
+import subprocess
 import urllib.parse
 
 from harness.desktop import start_xvfb, stop_xvfb
@@ -48,6 +49,7 @@ class WebKit(WebDriverClassic):
         driver = require("WebKitWebDriver", "webkit2gtk-driver")
         minibrowser = require(MINIBROWSER, "webkit2gtk-driver (libwebkit2gtk-4.1-0)")
         self.xvfb, display = start_xvfb(f"{width + 200}x{height + 200}x24")
+        self.display = display
         options = Options()
         options.binary_location = minibrowser
         for flag in ("--automation", f"--enable-webgl={'true' if webgl else 'false'}"):
@@ -97,6 +99,13 @@ class WebKit(WebDriverClassic):
         self.driver.set_window_size(width, height)
         inner = self.js("return [innerWidth, innerHeight]")
         self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+        # Resized, under an X server without a window manager, the window loses the keyboard's
+        # focus, and the page its :focus: it gets it back, as a user's window has it.
+        subprocess.run([require("xdotool", "xdotool"), "search", "--onlyvisible", "--class", "MiniBrowser", "windowfocus", "--sync"],
+                       env=dict(os.environ, DISPLAY=self.display), capture_output=True, timeout=30)
+
+    def screen(self, width, height, ratio, touch):
+        self.set_window_size(width, height)
 
     def console(self):
         return self.js(f"const key = '{CONSOLE_KEY}';"

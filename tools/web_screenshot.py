@@ -1,14 +1,15 @@
 """Makes docs/web.png and docs/web-phone.png, the README's pictures of the page: the site
-served on 127.0.0.1, the page in headless Chromium, the water stirred as scripts/screenshot
-stirs the desktop's (a spell of the circular focus, two random drops), help hidden; the whole
-page in a desktop's window, and a phone's screen (390 x 844 CSS pixels at ratio 2, touch, in
-Chromium's mobile emulation) as it shows.
+served on 127.0.0.1, the page in headless Chromium; the whole page in a desktop's window, the
+water stirred as scripts/screenshot stirs the desktop's (a spell of the circular focus, two
+random drops), help hidden; and a phone's screen (390 x 844 CSS pixels at ratio 2, touch, in
+Chromium's mobile emulation) as it shows at load, the help panel on.
     python3 -m tools.web_screenshot SITE_DIR OUT.png [PHONE.png]     (from the repository's root)"""
 import sys
 import time
 
 from harness.browser import Browser
 from harness.site import Site
+from harness.wait import wait_frames
 
 
 def stir(browser):
@@ -39,7 +40,8 @@ def phone(site, out):
     browser = Browser("chromium", 390, 844, scale=2, touch=True)
     try:
         browser.open(site.url + "index.html")
-        stir(browser)
+        if not browser.wait_running() or not wait_frames(browser):
+            sys.exit(f"tools/web_screenshot.py: the page did not start: {browser.log()}")
         browser.screenshot().save(out, optimize=True)
     finally:
         browser.close()

@@ -70,7 +70,9 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
     def end_headers(self):
         if self.vary:
             self.send_header("Vary", "Accept-Encoding")
-        self.send_header("Cache-Control", "no-store")
+        # Kept, but asked again every time (the build changes the files in place), so that a
+        # browser may keep the page in its back/forward cache, which no-store forbids.
+        self.send_header("Cache-Control", "no-cache")
         # Cross-origin isolation: nothing of other sites is loaded anyway, and the page's
         # clock (performance.now) then ticks in microseconds rather than 0.1 ms.
         self.send_header("Cross-Origin-Opener-Policy", "same-origin")

@@ -355,7 +355,7 @@ class Page(unittest.TestCase):
         self.addCleanup(browser.set_touch, False)
         browser.open(page())
         self.assertTrue(browser.wait_running())
-        self.assertEqual(browser.js(KEYS_SHOWN), "flex", "a row of buttons on a touch screen")
+        self.assertNotEqual(browser.js(KEYS_SHOWN), "none", "the buttons show on a touch screen")
 
     def test_space_goes_full_screen_and_back(self):
         browser.open(page())

@@ -1,6 +1,9 @@
 """The page on phones' and desktops' screens, on pictures that are not SGI images, and as a
-site served compressed: in headless Chromium (its mobile emulation for the phones), beside the
-desktop program in Xvfb at the same window size.
+site served compressed, in a browser of one engine (--engine), beside the desktop program in
+Xvfb: every screen's first screen (nothing scrolls, the canvas and a touch screen's keys in
+it, the focus shown, the help as the desktop draws it, every end's reason and way on, axe),
+every screen at its pixel ratio (Chromium's mobile emulation, Firefox's viewport), and the
+sizes ?geometry= asks for.
     python3 -m tests.web.test_screens --engine chromium --web-build build-web \\
         --desktop build-ci/src/water --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
 (from the repository's root; the arguments are the harness's, harness.args)."""
@@ -8,6 +11,7 @@ import contextlib
 import gzip
 import io
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -18,14 +22,14 @@ import urllib.request
 from PIL import Image
 
 from harness import args as harness_args
-from harness import frames
-from harness.browser import Browser
+from harness import audit, frames, sgi
+from harness.browser import KEYS, Browser
 from harness.desktop import Desktop
 from harness.engines import needs
-from harness.glyphs import Glyphs
-from harness.project import BANNER
+from harness.glyphs import HELP_LINES, Glyphs
+from harness.project import BANNER, WINDOW_SIZE
 from harness.site import Site, serve, stop_server
-from harness.wait import wait_until
+from harness.wait import wait_frames, wait_until
 
 ARGS = harness_args.Settings()
 site = desktop = glyphs = None
@@ -48,11 +52,29 @@ SCREENS = [
 # 0.1 to 1.1 %).
 EDGES = 0.02
 
+# The help panel's font is Times Roman 24 (24 pixels of the window): shown at the canvas's
+# size it may not be smaller than this many CSS pixels, about a phone's smallest legible text
+# (11.4 on the narrowest phone's canvas, 304 CSS pixels wide; 10.8 in a 320 pixel window of a
+# desktop, whose scroll bar takes 15).
+LEAST_TEXT = 10.5
+
+# A way on after an end (Start again, the bundled texture's button): a touch target.
+LEAST_BUTTON = 44
+
+PROMISED_HELP = [text for _, _, text in HELP_LINES]
+
+
+def window_of(width, height):
+    """The program's window on a canvas of width x height CSS pixels: the canvas's size, but
+    never smaller than the size the program asks for, whose shape the canvas's then keeps."""
+    scale = max(1, WINDOW_SIZE[0] / width, WINDOW_SIZE[1] / height)
+    return (width, height) if scale == 1 else (round(width * scale), round(height * scale))
+
 
 def setUpModule():
     global site, desktop, glyphs
     glyphs = Glyphs(ARGS.web_build)
-    site = Site(os.path.join(ARGS.web_build, "site"), {})
+    site = Site(os.path.join(ARGS.web_build, "site"), {"bad.rgb": sgi.bad_files()["bad.rgb"]})
     # Room for the desktop's window at the size of the widest canvas.
     desktop = Desktop(ARGS.desktop, screen="1600x1200")
 
@@ -88,102 +110,287 @@ KEY_SPY = """
 })();
 """
 
+# What the first screen shows: the viewport, the scroll, the canvas (CSS box, drawing buffer),
+# the key buttons shown, the element with the keyboard and the canvas's outline, an end's
+# line and its way on.
+LAYOUT = """
+    const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+    const c = document.getElementById('canvas'), style = getComputedStyle(c);
+    const shown = getComputedStyle(document.getElementById('keys')).display !== 'none';
+    const way = [...document.querySelectorAll('#ended button')].find((b) => !b.hidden);
+    return {inner: [innerWidth, innerHeight], scroll: [scrollX, scrollY],
+            width: document.documentElement.scrollWidth, body: document.body.clientWidth,
+            ratio: devicePixelRatio, canvas: box(c), buffer: [c.width, c.height],
+            keys: shown ? [...document.querySelectorAll('#keys button')].map(
+              (b) => [b.dataset.key, ...box(b), b.disabled]) : [],
+            focus: document.activeElement && document.activeElement.id,
+            outline: [style.outlineStyle, parseFloat(style.outlineWidth), parseFloat(style.outlineOffset)],
+            ended: !document.getElementById('ended').hidden,
+            why: box(document.getElementById('why')), reason: document.getElementById('why').textContent,
+            status: document.getElementById('status').textContent,
+            way: way ? [way.id, ...box(way)] : null};
+"""
 
-class Screens(unittest.TestCase):
-    def layout(self, browser):
-        return browser.js("""
-            const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
-            const keys = [...document.querySelectorAll('#keys button')].map((b) => {
-              const k = b.getBoundingClientRect();
-              return [b.dataset.key, k.left, k.right, k.width, k.height, getComputedStyle(b).visibility];
-            });
-            return {inner: [innerWidth, innerHeight], scroll: document.documentElement.scrollWidth,
-                    body: document.body.clientWidth, ratio: devicePixelRatio,
-                    canvas: [r.left, r.right, r.width, r.height, c.width, c.height],
-                    top: r.top + scrollY,
-                    keys: getComputedStyle(document.getElementById('keys')).display === 'none' ? [] : keys};
-        """)
 
-    def check_layout(self, browser, name, touch):
-        got = self.layout(browser)
-        (width, height), ratio = got["inner"], got["ratio"]
-        left, right, w, h, buffer_w, buffer_h = got["canvas"]
-        self.assertEqual(got["top"] * ratio, round(got["top"] * ratio), f"{name}: on a whole device pixel")
-        self.assertLessEqual(got["scroll"], width, f"{name}: the page scrolls sideways: {got}")
-        self.assertTrue(0 <= left and right <= width and h <= height, f"{name}: canvas {got['canvas']}")
-        self.assertTrue(w >= got["body"] - 1 or h >= height - 1,
-                        f"{name}: the canvas takes the page's width or the window's height: {got}")
-        self.assertEqual((w, h), (int(w), int(h)), "whole CSS pixels")
-        self.assertEqual((buffer_w, buffer_h), (round(w * ratio), round(h * ratio)),
-                         f"{name}: drawn at the device's pixels")
+def inside(inner, outer):
+    """Whether the box (left, top, right, bottom) lies within the other."""
+    return outer[0] <= inner[0] and outer[1] <= inner[1] and inner[2] <= outer[2] and inner[3] <= outer[3]
+
+
+class ScreenChecks:
+    """The checks of one screen's first screen, shared by the tests of every engine."""
+
+    def check_first_screen(self, browser, name, touch):
+        """Nothing scrolls, the canvas (and a touch screen's keys) within the first screen at
+        4:3 in whole CSS pixels, the canvas with the keyboard and its focus shown; the layout."""
+        got = browser.js(LAYOUT)
+        width, height = got["inner"]
+        view = [0, 0, width, height]
+        left, top, right, bottom = got["canvas"]
+        w, h = right - left, bottom - top
+        self.assertEqual(got["scroll"], [0, 0], f"{name}: the page scrolled on load")
+        self.assertLessEqual(got["width"], width, f"{name}: the page scrolls sideways: {got}")
+        self.assertTrue(inside(got["canvas"], view), f"{name}: the canvas leaves the first screen: {got}")
+        self.assertEqual((w, h), (int(w), int(h)), f"{name}: whole CSS pixels")
+        self.assertEqual(h, w * 3 // 4, f"{name}: 4:3")
+        self.assertEqual(top * got["ratio"], round(top * got["ratio"]), f"{name}: on a whole device pixel")
+        self.assertEqual(got["focus"], "canvas", f"{name}: the canvas has the keyboard")
+        style, line, offset = got["outline"]
+        self.assertTrue(style != "none" and line >= 2, f"{name}: the focused canvas shows no outline: {got['outline']}")
+        # The outline as the screen shows it: its colour all round the canvas, unlike the page.
+        shot = browser.screenshot()
+        ratio = got["ratio"]
+        ring = offset + line / 2
+        points = [((left + right) / 2, top - ring), ((left + right) / 2, bottom + ring),
+                  (left - ring, (top + bottom) / 2), (right + ring, (top + bottom) / 2)]
+        page = shot.getpixel((2, 2))
+        for x, y in points:
+            p = shot.getpixel((int(x * ratio), int(y * ratio)))
+            self.assertGreater(max(abs(a - b) for a, b in zip(p, page)), 60,
+                               f"{name}: no focus ring at {x:.0f},{y:.0f} ({p} against the page's {page})")
+        keys = got["keys"]
         if touch:
-            self.assertEqual(len(got["keys"]), browser.js("return document.querySelectorAll('#keys button').length"),
-                             f"{name}: every key's button shows: {got['keys']}")
-            for key, key_left, key_right, key_w, key_h, visible in got["keys"]:
-                self.assertTrue(key_left >= 0 and key_right <= width and visible == "visible",
-                                f"{name}: the {key!r} button lies within the width: {got['keys']}")
-                self.assertGreaterEqual(min(key_w, key_h), 44, f"{name}: the {key!r} button's size")
-        return int(w), int(h)
+            self.assertEqual(len(keys), browser.js("return document.querySelectorAll('#keys button').length"),
+                             f"{name}: every key's button shows: {keys}")
+            for key, *box, disabled in keys:
+                self.assertTrue(inside(box, view), f"{name}: the {key!r} button leaves the first screen: {box}")
+                self.assertGreaterEqual(min(box[2] - box[0], box[3] - box[1]), 44, f"{name}: the {key!r} button's size")
+                self.assertFalse(disabled, f"{name}: the {key!r} button is off while the demo runs")
+                # Under the canvas, or beside it on a turned screen.
+                if width > height:
+                    self.assertGreaterEqual(box[0], right, f"{name}: the {key!r} button beside the canvas")
+                else:
+                    self.assertGreaterEqual(box[1], bottom, f"{name}: the {key!r} button under the canvas")
+            # The arrows together: one row, left to right.
+            arrows = {key: box for key, *box, _ in keys if key.startswith("Arrow")}
+            order = ["ArrowLeft", "ArrowUp", "ArrowDown", "ArrowRight"]
+            self.assertEqual({arrows[k][1] for k in order}, {arrows["ArrowLeft"][1]}, f"{name}: the arrows' row: {arrows}")
+            for a, b in zip(order, order[1:]):
+                self.assertTrue(0 <= arrows[b][0] - arrows[a][2] <= 8, f"{name}: {a} and {b} apart: {arrows}")
+        else:
+            self.assertEqual(keys, [], f"{name}: key buttons where there is a keyboard")
+        return got
 
+    def check_help(self, browser, name, got):
+        """The help panel as the desktop draws it in the program's window: the drawing buffer,
+        a whole multiple of that window, read back glyph by glyph; and large enough to read."""
+        left, top, right, bottom = got["canvas"]
+        w, h = int(right - left), int(bottom - top)
+        window = window_of(w, h)
+        buffer = browser.buffer()
+        blocks = buffer.width // window[0]
+        self.assertEqual(buffer.size, (window[0] * blocks, window[1] * blocks),
+                         f"{name}: the drawing buffer of a {w} x {h} canvas is its window, {window}, times a whole number")
+        self.assertEqual(glyphs.read_help(buffer.reduce(blocks) if blocks > 1 else buffer), PROMISED_HELP,
+                         f"{name}: the help panel's lines")
+        self.assertGreaterEqual(24 * w / window[0], LEAST_TEXT, f"{name}: the help's text in CSS pixels")
+        return buffer, blocks
+
+    def check_end(self, browser, name, way, reason):
+        """An end on the canvas itself: its reason, and its way on, a touch target within the
+        first screen that has the keyboard; the key buttons off."""
+        got = browser.js(LAYOUT)
+        view = [0, 0, *got["inner"]]
+        self.assertTrue(got["ended"], f"{name}: the canvas does not show the end")
+        self.assertEqual(got["reason"], reason, f"{name}: the end's line")
+        self.assertTrue(inside(got["why"], got["canvas"]), f"{name}: the end's line off the canvas: {got}")
+        self.assertIsNotNone(got["way"], f"{name}: no way on")
+        self.assertEqual(got["way"][0], way)
+        box = got["way"][1:]
+        self.assertTrue(inside(box, got["canvas"]) and inside(box, view), f"{name}: the way on off the first screen: {got}")
+        self.assertGreaterEqual(min(box[2] - box[0], box[3] - box[1]), LEAST_BUTTON, f"{name}: the way on's size: {box}")
+        self.assertEqual(got["focus"], way, f"{name}: the way on has the keyboard")
+        self.assertEqual([k for k, *_, disabled in got["keys"] if not disabled], [], f"{name}: key buttons left on")
+        self.assertEqual(got["scroll"], [0, 0], f"{name}: the page scrolled")
+
+    def assert_axe_clean(self, browser, what):
+        found = audit.axe(browser)
+        self.assertEqual(found, [], f"{what}: axe's violations")
+
+    def check_screen(self, browser, name, touch):
+        """One screen from its load to its three ends: ended by Esc, a bad texture, a refused name."""
+        browser.open(site.url + "index.html")
+        self.assertTrue(browser.wait_running(), browser.log())
+        got = self.check_first_screen(browser, name, touch)
+        self.check_help(browser, name, got)
+        self.assert_axe_clean(browser, name)
+        browser.keys(KEYS["Escape"])
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
+        self.check_end(browser, f"{name}, after Esc", "again", "The demo has ended.")
+        self.assert_axe_clean(browser, f"{name}, after Esc")
+        browser.open(site.url + "index.html?image=bad.rgb")
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
+        self.check_end(browser, f"{name}, a bad texture", "again", browser.log()[-2])
+        browser.open(site.url + "index.html?image=%2Fetc%2Fpasswd")
+        self.assertTrue(browser.wait_log(lambda lines: lines and "refused" in lines[0]), browser.log())
+        self.check_end(browser, f"{name}, a refused name", "bundled", browser.log()[0])
+        browser.click("#bundled")
+        self.assertTrue(browser.wait_running(), browser.log())
+        self.assertEqual(browser.js("return document.getElementById('texture').textContent"), "pool.rgb")
+
+
+class FirstScreen(ScreenChecks, unittest.TestCase):
+    """Each screen of the table as the engine can show it: at ratio 1, as a window of that size
+    (every engine), and as a touch screen (where the engine has one)."""
+
+    def browser(self):
+        browser = Browser(ARGS.engine, 900, 1100)
+        self.addCleanup(browser.close)
+        return browser
+
+    def test_first_screen_of_every_window(self):
+        browser = self.browser()
+        for name, width, height, _, _ in SCREENS:
+            with self.subTest(name):
+                browser.screen(width, height)
+                self.check_screen(browser, f"{name}, a window", False)
+
+    @needs("touch")
+    def test_first_screen_of_every_touch_screen(self):
+        browser = self.browser()
+        for name, width, height, _, touch in SCREENS:
+            if not touch:
+                continue
+            with self.subTest(name):
+                browser.screen(width, height, touch=True)
+                self.check_screen(browser, name, True)
+
+
+class Geometry(unittest.TestCase):
+    """?geometry=WxH: the canvas of that size and shape, whatever the page's width, within the
+    browser's largest drawing buffer."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser(ARGS.engine, 900, 1100)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def canvas(self):
+        return self.browser.js("const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
+                               "return [r.width, r.height, c.width, c.height]")
+
+    def test_a_geometry_wider_than_the_page_keeps_its_size(self):
+        self.browser.open(site.url + "index.html?geometry=1200x900")
+        self.assertTrue(self.browser.wait_running(), self.browser.log())
+        self.assertEqual(self.browser.log(), [BANNER])
+        self.assertEqual(self.canvas(), [1200, 900, 1200, 900])
+
+    def test_a_geometry_past_the_largest_buffer_keeps_its_shape(self):
+        for asked in ((20000, 15000), (99999, 99999)):
+            with self.subTest(asked):
+                self.browser.open(site.url + "index.html?geometry=%dx%d" % asked)
+                # Made and started at once (frames of that many pixels come slowly in a
+                # software renderer): the page's line, the banner.
+                self.assertTrue(self.browser.wait_log(lambda lines: lines[1:2] == [BANNER]), self.browser.log())
+                note = self.browser.log()[0]
+                found = re.fullmatch(r"geometry=(\d+)x(\d+): more than this browser's largest drawing buffer "
+                                     r"\((\d+) x \3 device pixels, 1 a CSS pixel here\); scaled down to (\d+)x(\d+)", note)
+                self.assertTrue(found, note)
+                largest, width, height = (int(found.group(i)) for i in (3, 4, 5))
+                self.assertEqual((int(found.group(1)), int(found.group(2))), asked)
+                self.assertEqual(max(width, height), largest)
+                self.assertAlmostEqual(width / height, asked[0] / asked[1], delta=1 / height)
+                self.assertTrue(wait_until(lambda: self.canvas() == [width, height, width, height]), self.canvas())
+        self.browser.open(site.url + "index.html?geometry=640x480")
+
+    @needs("ratio")
+    def test_a_new_pixel_ratio_at_the_same_size_redraws_the_buffer(self):
+        # The page zoomed, or moved to a screen of another ratio: the canvas keeps its CSS size,
+        # its drawing buffer takes the new ratio's pixels, and the program draws at once.
+        browser = self.browser
+        self.addCleanup(browser.screen, 900, 1100)
+        browser.screen(900, 1100)
+        browser.open(site.url + "index.html?geometry=640x480")
+        self.assertTrue(browser.wait_running(), browser.log())
+        self.assertEqual(self.canvas(), [640, 480, 640, 480])
+        browser.screen(900, 1100, ratio=2)
+        self.assertTrue(wait_until(lambda: self.canvas() == [640, 480, 1280, 960]), self.canvas())
+        self.assertEqual(glyphs.read_help(browser.buffer().reduce(2)), PROMISED_HELP)
+
+
+class Screens(ScreenChecks, unittest.TestCase):
     def desktop_frame(self, width, height):
         with contextlib.closing(desktop.run("pool.rgb", site.dir, geometry=f"{width}x{height}")) as run:
             self.assertTrue(run.wait_window())
-            time.sleep(1.0)
-            frame = run.frame()
+            frame = run.wait_drawn()
+            self.assertIsNotNone(frame, "the desktop drew no frame")
             run.key("Escape")
             self.assertEqual(run.wait(), (0, [BANNER]))
         self.assertEqual(frame.size, (width, height), "the desktop window took the size asked")
         return frame
 
-    def page_frame(self, browser):
-        browser.js("document.getElementById('canvas').scrollIntoView({block: 'start'})")
-        time.sleep(0.5)
-        return browser.frame()
-
-    @needs("mobile", "touch")
+    @needs("ratio", "touch")
     def test_every_screen(self):
-        phone = Browser(ARGS.engine, SCREENS[0][1], SCREENS[0][2], scale=1, touch=True)
+        phone = Browser(ARGS.engine, SCREENS[0][1], SCREENS[0][2])
         self.addCleanup(phone.close)
+        phone.screen(SCREENS[0][1], SCREENS[0][2], touch=True)
         phone.add_script(KEY_SPY)
         phone.open(site.url + "index.html")
         self.assertTrue(phone.wait_running(), phone.log())
         for name, width, height, scale, touch in SCREENS:
             with self.subTest(name):
-                phone.emulate(width, height, 1, touch, mobile=touch)
-                time.sleep(0.5)
-                w, h = self.check_layout(phone, f"{name} at ratio 1", touch)
-                # The program reshaped to the canvas's new size: its frame is the desktop's
-                # at that window size.
-                at_one = self.page_frame(phone)
-                self.assertEqual(at_one.size, (w, h))
-                frames.assert_same_frame(self, at_one, self.desktop_frame(w, h),
-                                         f"{name}: the page at ratio 1 against the desktop at {w} x {h}",
-                                         glyphs.frame_rate_box(w, h))
+                phone.screen(width, height, touch=touch)
+                self.assertTrue(wait_frames(phone))
+                got = self.check_first_screen(phone, f"{name} at ratio 1", touch)
+                # The program reshaped to the canvas's new size: its window's frame is the
+                # desktop's at that window's size (the canvas's, or the size the program asked
+                # for where the canvas is smaller).
+                at_one, _ = self.check_help(phone, f"{name} at ratio 1", got)
+                frames.assert_same_frame(self, at_one, self.desktop_frame(*at_one.size),
+                                         f"{name}: the page at ratio 1 against the desktop at {at_one.size}",
+                                         glyphs.frame_rate_box(*at_one.size))
                 if scale != 1:
-                    # Sharp at the device's ratio: the same picture at that many times the
+                    # Sharp at the device's ratio: the same picture at whole multiples of the
                     # pixels, the overlay's texts and panel where and as large as at ratio 1.
                     # The texture is off: at more pixels it is drawn from a finer mipmap level
                     # (sharper, as it should be), which no downscaling undoes.
                     phone.keys("t")
-                    flat_one = self.page_frame(phone)
-                    # (Chromium's emulation tells a page nothing when only the ratio changes,
-                    # as a real screen does: the page starts anew on it.)
-                    phone.emulate(width, height, scale, touch)
-                    phone.open(site.url + "index.html")
-                    self.assertTrue(phone.wait_running(), phone.log())
-                    self.assertEqual(self.check_layout(phone, f"{name} at ratio {scale}", touch), (w, h))
-                    phone.keys("t")
-                    at_scale = self.page_frame(phone)
-                    self.assertEqual(at_scale.size, (w * scale, h * scale))
-                    differ, red = frames.compare(at_scale.reduce(scale), flat_one, [glyphs.frame_rate_box(w, h)])
-                    print(f"  {name}: ratio {scale} scaled down against ratio 1: {differ:.3%} of the "
-                          f"pixels differ by more than {frames.LEVELS}", file=sys.stderr)
+                    self.assertTrue(wait_frames(phone))
+                    flat_one = phone.buffer()
+                    # The ratio alone changes, the CSS size stays: the page draws anew, its buffer
+                    # the whole multiple of the window nearest the device's pixels.
+                    phone.screen(width, height, scale, touch)
+                    self.assertTrue(wait_until(lambda: phone.js("return devicePixelRatio") == scale))
+                    self.assertTrue(wait_frames(phone))
+                    got = self.check_first_screen(phone, f"{name} at ratio {scale}", touch)
+                    at_scale, blocks = self.check_help(phone, f"{name} at ratio {scale}", got)
+                    device_width = (got["canvas"][2] - got["canvas"][0]) * scale
+                    self.assertEqual(blocks, max(1, round(device_width / flat_one.width)),
+                                     f"{name}: buffer pixels a window pixel at ratio {scale}")
+                    differ, red = frames.compare(at_scale.reduce(blocks), flat_one,
+                                                 [glyphs.frame_rate_box(*flat_one.size)])
+                    print(f"  {name}: ratio {scale} ({blocks} buffer pixels a window pixel) scaled down against "
+                          f"ratio 1: {differ:.3%} of the pixels differ by more than {frames.LEVELS}", file=sys.stderr)
                     # Only pixels that edges cross part way differ: the pond's sides and the
                     # panel's, which fall between pixels at ratio 1.
                     self.assertLessEqual(differ, EDGES, name)
                     self.assertEqual(red, 0, f"{name}: the overlay's texts at ratio {scale}")
                     phone.keys("t")
-        phone.emulate(390, 844, 3, True)
+                    phone.screen(width, height, 1, touch)
+        phone.screen(390, 844, 3, True)
         phone.open(site.url + "index.html")
         self.assertTrue(phone.wait_running(), phone.log())
         # Every button, tapped where it shows, hands its key to the program, which takes it.
@@ -191,8 +398,6 @@ class Screens(unittest.TestCase):
         for index, key in enumerate(buttons):
             if key in ("Escape", " "):
                 continue
-            phone.js("document.querySelectorAll('#keys button')[arguments[0]].scrollIntoView({block: 'center'})",
-                     index)
             phone.click(f"#keys button:nth-child({index + 1})")
         phone.click('#keys button[data-key=" "]')
         self.assertTrue(wait_until(lambda: phone.js("return document.fullscreenElement !== null")),

@@ -222,22 +222,26 @@ GLuint compile(GLenum type, const char *source)
     const GLuint shader = emscripten_glCreateShader(type);
     emscripten_glShaderSource(shader, 1, &source, nullptr);
     emscripten_glCompileShader(shader);
-    GLint ok = 0;
-    emscripten_glGetShaderiv(shader, WEBGL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = "";
-        emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        water_warn_once((std::string("a shader does not compile: ") + log).c_str());
-        return 0;
-    }
     return shader;
 }
 
+// A shader's compile log, once the program it is in did not link.
+void say_why(GLuint shader)
+{
+    GLint ok = 0;
+    emscripten_glGetShaderiv(shader, WEBGL_COMPILE_STATUS, &ok);
+    if (ok) return;
+    char log[512] = "";
+    emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    water_warn_once((std::string("a shader does not compile: ") + log).c_str());
+}
+
+// Only the link's status is asked for (a shader that does not compile fails the link): each
+// such question waits for the GPU process, which is slow to answer as the page starts.
 bool link(Shader &s, const char *vertex, const char *fragment)
 {
     const GLuint vs = compile(WEBGL_VERTEX_SHADER, vertex);
     const GLuint fs = compile(WEBGL_FRAGMENT_SHADER, fragment);
-    if (!vs || !fs) return false;
     s.program = emscripten_glCreateProgram();
     emscripten_glAttachShader(s.program, vs);
     emscripten_glAttachShader(s.program, fs);
@@ -248,6 +252,8 @@ bool link(Shader &s, const char *vertex, const char *fragment)
     GLint ok = 0;
     emscripten_glGetProgramiv(s.program, WEBGL_LINK_STATUS, &ok);
     if (!ok) {
+        say_why(vs);
+        say_why(fs);
         water_warn_once("a shader program does not link");
         return false;
     }

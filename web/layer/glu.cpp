@@ -136,12 +136,13 @@ unsigned char *halve(const Pixels &src, int &w, int &h)
     return out;
 }
 
-GLint upload(int level, GLenum format, const Pixels &p, int alignment)
+// One level to the texture. GL's own errors are not GLU's to return, as the desktop GLU
+// returns only its own (the arguments, its buffers' memory); asking WebGL for them would
+// also wait for the GPU process to finish every upload, a long task at the page's start.
+void upload(int level, GLenum format, const Pixels &p, int alignment)
 {
     emscripten_glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     emscripten_glTexImage2D(GL_TEXTURE_2D, level, format, p.w, p.h, 0, format, GL_UNSIGNED_BYTE, p.bytes);
-    const GLenum error = emscripten_glGetError();
-    return error == GL_NO_ERROR ? 0 : static_cast<GLint>(error);
 }
 
 }  // namespace
@@ -183,8 +184,9 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
         level = {owned, w, h, n, static_cast<size_t>(w) * n};
         level_alignment = 1;
     }
-    GLint result = upload(0, tex_format, level, level_alignment);
-    for (int i = 1; result == 0 && (level.w > 1 || level.h > 1); i++) {
+    GLint result = 0;
+    upload(0, tex_format, level, level_alignment);
+    for (int i = 1; level.w > 1 || level.h > 1; i++) {
         int nw = 0, nh = 0;
         unsigned char *next = halve(level, nw, nh);
         free(owned);
@@ -194,7 +196,7 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
             break;
         }
         level = {next, nw, nh, n, static_cast<size_t>(nw) * n};
-        result = upload(i, tex_format, level, 1);
+        upload(i, tex_format, level, 1);
     }
     free(owned);
     emscripten_glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);

@@ -6,9 +6,11 @@
 //               pending reshape, the display callback when a redisplay is posted, then the
 //               idle callback once, as GLUT's loop does on a desktop that waits for the
 //               display. Keys come from the canvas (web/layer/glut.js). The window's size is
-//               the canvas's in CSS pixels, whatever size the program asked for (as a window
-//               manager may give a window another size); its drawing buffer has the screen's
-//               pixels, and the GL layer scales the viewport by the ratio between them.
+//               the canvas's in CSS pixels (as a window manager may give a window another
+//               size than asked), but never smaller than the size the program asked for: a
+//               smaller canvas shows a window of that size scaled down. Its drawing buffer
+//               has the screen's pixels, and the GL layer scales the viewport by the ratio
+//               between them.
 // Limits:       one window; glutInit takes no GLUT options (the page passes only the image);
 //               the display mode's depth bit is honoured, the rest is what WebGL gives (RGB,
 //               double buffered): a frame is drawn at glutSwapBuffers, and a display callback

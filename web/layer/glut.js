@@ -5,7 +5,9 @@
 //               the main loop on requestAnimationFrame, the canvas's key events as GLUT keys
 //               and special keys, full screen, and a reshape whenever the canvas's size or
 //               the screen's pixel ratio changes: the program sees the size in CSS pixels,
-//               the drawing buffer has the device's pixels, and the GL layer scales the
+//               but never less than the size it asked for (a smaller canvas shows a window
+//               of that size scaled down), the drawing buffer has the device's pixels (whole
+//               multiples of the window's where it is scaled), and the GL layer scales the
 //               viewport between the two. The program's exit() unwinds out of a callback as
 //               ExitStatus; the loop and the listeners stop there. A browser without WebGL, a
 //               context refused, or one lost while the demo runs is a GLUT failure of the
@@ -27,7 +29,8 @@ mergeInto(LibraryManager.library, {
     pointer: [0, 0],
     listeners: [],
     observer: null,
-    size: [0, 0, 0, 0],   // CSS width and height, then the drawing buffer's
+    size: [0, 0, 0, 0],   // the window's width and height, then its drawing buffer's
+    least: [0, 0],        // the window's size the program asked for: the least it gets
 
     // GLUT's special-key codes of the DOM's key names.
     special: {
@@ -67,25 +70,38 @@ mergeInto(LibraryManager.library, {
       WaterGlut.listeners.push([target, type, handler]);
     },
 
-    // The canvas's size in whole CSS pixels and in device pixels: [w, h, buffer w, buffer h]:
-    // the CSS size times the pixel ratio, or a ResizeObserver's device box, which is exact
-    // where the canvas does not start on a whole device pixel. A canvas not laid out keeps the size the program asked for.
-    measure: function(canvas, entry, asked) {
+    // The window's size and its drawing buffer's for the canvas as laid out: [w, h, buffer w,
+    // buffer h]. A canvas of at least the size the program asked for (least) is a window of its
+    // size in whole CSS pixels, drawn at the device's pixels: its CSS size times the pixel ratio,
+    // or a ResizeObserver's device box, which is exact where the canvas does not start on a
+    // whole device pixel. A smaller canvas (a phone's) is a window of the least size, scaled to
+    // the canvas's shape: what the program lays out for its window (the help panel) is then
+    // whole, and the browser shows it at the canvas's size; its buffer is a whole multiple of
+    // the window nearest the device's pixels, so that each of the window's pixels, a glyph's
+    // among them, is a block of whole buffer pixels. null for a canvas not laid out.
+    measure: function(canvas, entry) {
       var rect = canvas.getBoundingClientRect();
-      var width = Math.round(rect.width), height = Math.round(rect.height);
-      if (width < 1 || height < 1) return [asked[0], asked[1], asked[0], asked[1]];
+      if (rect.width < 1 || rect.height < 1) return null;
+      var least = WaterGlut.least;
       var ratio = window.devicePixelRatio || 1;
       var bufferWidth = Math.round(rect.width * ratio), bufferHeight = Math.round(rect.height * ratio);
       // The device box, where it agrees with the ratio (an emulated ratio has it at 1).
       var device = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      if (device && Math.abs(device.inlineSize - bufferWidth) <= 1 && Math.abs(device.blockSize - bufferHeight) <= 1)
-        return [width, height, device.inlineSize, device.blockSize];
-      return [width, height, bufferWidth, bufferHeight];
+      if (device && Math.abs(device.inlineSize - bufferWidth) <= 1 && Math.abs(device.blockSize - bufferHeight) <= 1) {
+        bufferWidth = device.inlineSize;
+        bufferHeight = device.blockSize;
+      }
+      var scale = Math.max(1, least[0] / rect.width, least[1] / rect.height);
+      if (scale === 1) return [Math.round(rect.width), Math.round(rect.height), bufferWidth, bufferHeight];
+      var width = Math.round(rect.width * scale), height = Math.round(rect.height * scale);
+      var blocks = Math.max(1, Math.round(bufferWidth / width));
+      return [width, height, width * blocks, height * blocks];
     },
 
     // The buffer takes the canvas's new size and the program its reshape, at once (drawn
     // again in this same frame, so the cleared buffer is never shown).
     resize: function(size) {
+      if (!size) return;  // not laid out (hidden): the window keeps its size
       var s = WaterGlut.size;
       if (s[0] === size[0] && s[1] === size[1] && s[2] === size[2] && s[3] === size[3]) return;
       var canvas = Module['canvas'];
@@ -104,28 +120,57 @@ mergeInto(LibraryManager.library, {
       WaterGlut.listeners = [];
       if (document.fullscreenElement === Module['canvas']) document.exitFullscreen();
     },
+
+    // A WebGL context on the canvas, with or without a depth buffer: its handle, 0 in a
+    // browser without WebGL, -1 where the browser refuses one.
+    makeContext: function(canvas, depth) {
+      if (typeof WebGLRenderingContext === 'undefined') return 0;
+      try {
+        return GL.createContext(canvas, {
+          alpha: false, depth: depth, stencil: false, antialias: false,
+          premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
+          // The layer uses no extension: enabling all of them is a long task at start.
+          enableExtensionsByDefault: false,
+        }) || -1;
+      } catch (e) {
+        return -1;
+      }
+    },
+
+    // Before the program starts, in a task of its own: the context the window will have (the
+    // demo asks for a depth buffer; a program that does not gets a context of its own), which
+    // waits for the browser's GPU process (a page that starts the module before its first
+    // paint has it wait while that process is still busy starting: 0.2 to 3.7 s in headless
+    // Chromium on a loaded machine, against 8 to 150 ms after the first paint). The program
+    // then starts in a task after it, so that neither blocks the page for long.
+    prepare: function() {
+      var canvas = Module['canvas'];
+      addRunDependency('water-window');
+      setTimeout(function() {
+        WaterGlut.early = [canvas, WaterGlut.makeContext(canvas, true)];
+        setTimeout(function() { removeRunDependency('water-window'); });
+      });
+    },
+    early: null,  // [canvas, context handle] made before the program started
   },
+  $WaterGlut__deps: ['$GL'],
+  $WaterGlut__postset: 'addOnPreRun(WaterGlut.prepare);',
 
   // 1 with the window made; 0 in a browser without WebGL, -1 when it refuses a context.
   water_glut_create_window__deps: ['$GL', '$WaterGlut'],
   water_glut_create_window: function(width, height, depth, title) {
     var canvas = Module['canvas'];
-    var size = WaterGlut.measure(canvas, null, [width, height]);
+    WaterGlut.least = [width, height];
+    var size = WaterGlut.measure(canvas, null) || [width, height, width, height];
     WaterGlut.size = size;
     canvas.width = size[2];
     canvas.height = size[3];
     _water_glut_resize(size[0], size[1], size[2], size[3]);
-    if (typeof WebGLRenderingContext === 'undefined') return 0;
-    var context = 0;
-    try {
-      context = GL.createContext(canvas, {
-        alpha: false, depth: !!depth, stencil: false, antialias: false,
-        premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
-      });
-    } catch (e) {
-      context = 0;
-    }
-    if (!context) return -1;
+    var early = WaterGlut.early;
+    WaterGlut.early = null;
+    var context = early && early[0] === canvas && depth ? early[1] : WaterGlut.makeContext(canvas, !!depth);
+    if (context > 0 && GL.contexts[context].GLctx.isContextLost()) return -1;
+    if (context <= 0) return context;
     GL.makeContextCurrent(context);
     WaterGlut.context = context;
     Module['waterKey'] = WaterGlut.key;
@@ -155,13 +200,16 @@ mergeInto(LibraryManager.library, {
       if (WaterGlut.key(event.key)) event.preventDefault();
     });
     WaterGlut.listen(canvas, 'mousemove', function(event) {
-      WaterGlut.pointer = [event.offsetX | 0, event.offsetY | 0];
+      // In the window's pixels, which a canvas smaller than the window shows scaled down.
+      var rect = canvas.getBoundingClientRect();
+      WaterGlut.pointer = [Math.floor(event.offsetX * WaterGlut.size[0] / Math.max(1, rect.width)),
+                           Math.floor(event.offsetY * WaterGlut.size[1] / Math.max(1, rect.height))];
     });
     // Any new size of the canvas (the page's layout, a turned phone, full screen and back, a
     // new pixel ratio) is a window's resize.
     if (typeof ResizeObserver === 'function') {
       WaterGlut.observer = new ResizeObserver(function(entries) {
-        WaterGlut.resize(WaterGlut.measure(canvas, entries[entries.length - 1], WaterGlut.size));
+        WaterGlut.resize(WaterGlut.measure(canvas, entries[entries.length - 1]));
       });
       try {
         WaterGlut.observer.observe(canvas, {box: 'device-pixel-content-box'});
@@ -169,7 +217,7 @@ mergeInto(LibraryManager.library, {
         WaterGlut.observer.observe(canvas);
       }
     }
-    var changed = function() { WaterGlut.resize(WaterGlut.measure(canvas, null, WaterGlut.size)); };
+    var changed = function() { WaterGlut.resize(WaterGlut.measure(canvas, null)); };
     if (!WaterGlut.observer) {
       WaterGlut.listen(window, 'resize', changed);
       WaterGlut.listen(document, 'fullscreenchange', changed);

@@ -25,7 +25,6 @@ void emscripten_glDepthFunc(GLenum func);
 void emscripten_glBlendFunc(GLenum sfactor, GLenum dfactor);
 void emscripten_glPixelStorei(GLenum pname, GLint param);
 void emscripten_glGetIntegerv(GLenum pname, GLint *params);
-GLenum emscripten_glGetError(void);
 void emscripten_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha);
 void emscripten_glClear(GLbitfield mask);
 void emscripten_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);

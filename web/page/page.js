@@ -1,32 +1,78 @@
 // The page around the demo: picks the texture (?image=NAME of this site, a chosen or dropped
 // local file, or the bundled pool.rgb), runs the program on it in a fresh module, writes the
 // program's standard error line by line into #log and its exit status after it, names the
-// texture it runs on, and when it ends leaves its last frame dimmed under a line that says so
-// and offers to start again. Nothing leaves the browser: a local file goes straight into the
-// module's own file system; a picture in a format the program does not read (GIF, WebP, BMP)
-// is first made into an SGI image. The
-// canvas takes the page's width (?geometry=WxH fixes its size in CSS pixels, as -geometry
-// does the desktop's window); the module is fetched and compiled once, while the texture
-// arrives.
+// texture it runs on, and when it ends leaves its last frame dimmed under the program's last
+// line and a button to start again (after a refused name, one that runs the bundled texture).
+// Nothing leaves the browser: a local file goes straight into the module's own file system; a
+// picture in a format the program does not read (GIF, WebP, BMP) is first made into an SGI
+// image. The canvas takes the box the page's style gives it, in whole CSS pixels
+// (?geometry=WxH fixes its size, as -geometry does the desktop's window, within the browser's
+// largest drawing buffer); the module is fetched and compiled once, while the texture arrives.
 'use strict';
 (function () {
   const log = document.getElementById('log');
   const again = document.getElementById('again');
   const ended = document.getElementById('ended');
+  const why = document.getElementById('why');
+  const status = document.getElementById('status');
+  const bundled = document.getElementById('bundled');
   const texture = document.getElementById('texture');
+  const keys = document.querySelectorAll('#keys button');
   let run = null;       // the module of the current run
   let last = null;      // what it ran on: [name, bytes, note], for starting again
+  let said = null;      // the last line the current run's program wrote
+  let sizeNote = null;  // the page's line on a ?geometry= it scaled down, kept for every run
 
   function line(text) {
     log.textContent += text + '\n';
   }
 
+  // The page's own lines that stand above a run's in #log.
+  function notes(note) {
+    log.textContent = '';
+    if (sizeNote) line(sizeNote);
+    if (note) line(note);
+  }
+
+  // The canvas shows an end: the reason (what the program said last, or that it ended), what
+  // follows it, and the way on, which takes the keyboard where the canvas had it. The key
+  // buttons are off: there is no program to take them.
+  function showEnd(reason, after, way, lost) {
+    why.textContent = reason;
+    status.textContent = after;
+    status.hidden = !after;
+    again.hidden = way !== again;
+    bundled.hidden = way !== bundled;
+    ended.classList.toggle('lost', lost);
+    ended.hidden = false;
+    for (const button of keys) button.disabled = true;
+    const focused = document.activeElement;
+    if (!focused || focused === document.body || focused.id === 'canvas' || focused.closest('#keys'))
+      way.focus({preventScroll: true});
+  }
+
   const params = new URLSearchParams(location.search);
 
-  // The module, asked for as the page starts and compiled as it arrives, once for every run.
-  const compiled = (WebAssembly.compileStreaming
+  // The page's text shown first (its first contentful paint): the module and the texture are
+  // asked for after it, and the program's WebGL context made after it, while the browser's
+  // GPU process is no longer busy starting. A browser that tells no paints, or a page not
+  // shown (a tab in the background), waits no longer than kPaintWait ms.
+  const kPaintWait = 1000;
+  const painted = new Promise((resolve) => {
+    const types = typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes;
+    if (!types || types.indexOf('paint') < 0) return resolve();
+    const observer = new PerformanceObserver((list) => {
+      if (list.getEntriesByName('first-contentful-paint').length) resolve();
+    });
+    observer.observe({type: 'paint', buffered: true});
+    setTimeout(resolve, kPaintWait);
+  }).then(() => new Promise((resolve) => setTimeout(resolve)));
+
+  // The module, asked for once the page has painted and compiled as it arrives, once for
+  // every run.
+  const compiled = painted.then(() => (WebAssembly.compileStreaming
     ? WebAssembly.compileStreaming(fetch('water.wasm'))
-    : fetch('water.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
+    : fetch('water.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b))));
   compiled.catch(() => {});  // a run that needs it says why it failed
   // water.js, loaded beside this script (deferred after it).
   const loaded = new Promise((resolve) => {
@@ -34,27 +80,56 @@
     else document.addEventListener('DOMContentLoaded', resolve);
   });
 
-  // The canvas: the page's width at 4:3, no taller than the window, in whole CSS pixels (the
-  // size the program's reshape gets); or the size ?geometry=WxH asks for.
+  // The canvas: the box the page's style lays out (the page's width at 4:3, no taller than
+  // the window below the title; on a turned touch screen beside the keys), in whole CSS
+  // pixels, and on a touch screen small enough for the keys under it to show as well: the
+  // size the program's reshape gets. Or the size ?geometry=WxH asks for, scaled down (with a
+  // line saying so) where the drawing buffer would be larger than the browser's largest.
   const geometry = /^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$/.exec(params.get('geometry') || '');
+  function bounded(width, height) {
+    const ratio = window.devicePixelRatio || 1;
+    // Phones' and desktops' WebGL all take 4096 a side, and most far more: only a larger
+    // size costs the look-up (a WebGL context of its own).
+    if (width * ratio <= 4096 && height * ratio <= 4096) return [width, height];
+    const largest = largestBuffer();
+    const scale = Math.min(1, largest / (width * ratio), largest / (height * ratio));
+    if (scale === 1) return [width, height];
+    const fitted = [Math.max(1, Math.floor(width * scale)), Math.max(1, Math.floor(height * scale))];
+    sizeNote = `geometry=${width}x${height}: more than this browser's largest drawing buffer ` +
+               `(${largest} x ${largest} device pixels, ${ratio} a CSS pixel here); scaled down ` +
+               `to ${fitted[0]}x${fitted[1]}`;
+    return fitted;
+  }
+  const asked = geometry && bounded(+geometry[1], +geometry[2]);
   function fit() {
     const canvas = document.getElementById('canvas');
     if (document.fullscreenElement === canvas) return;
-    let width, height;
-    if (geometry) {
-      width = +geometry[1];
-      height = +geometry[2];
-    } else {
-      width = Math.max(1, Math.floor(Math.min(document.body.clientWidth, window.innerHeight * 4 / 3)));
-      height = Math.max(1, Math.floor(width * 3 / 4));
+    if (asked) {
+      canvas.style.width = `${asked[0]}px`;
+      canvas.style.height = `${asked[1]}px`;
+      canvas.style.maxWidth = 'none';
+      return;
     }
+    canvas.style.width = canvas.style.height = '';
+    const box = canvas.getBoundingClientRect();
+    const margin = parseFloat(getComputedStyle(document.body).marginBottom) || 0;
+    let height = Math.min(box.height, window.innerHeight - box.top - window.scrollY - margin);
+    const below = document.getElementById('keys').getBoundingClientRect();
+    if (below.height > 0 && below.top >= box.bottom)
+      height -= Math.max(0, below.bottom + window.scrollY + margin - window.innerHeight);
+    const width = Math.max(1, Math.floor(Math.min(box.width, height * 4 / 3)));
     canvas.style.width = `${width}px`;
-    canvas.style.height = `${height}px`;
-    canvas.style.maxWidth = geometry ? 'none' : '';
+    canvas.style.height = `${Math.max(1, Math.floor(width * 3 / 4))}px`;
   }
   window.addEventListener('resize', fit);
   window.addEventListener('orientationchange', fit);
-  fit();
+  // Fitted in a task of its own: the page's first layout (its fonts found, its text shaped)
+  // is then not this script's long task, and the browser may paint before it, the style's box
+  // shown until then. The program starts on the fitted canvas.
+  const fitted = new Promise((resolve) => setTimeout(() => {
+    fit();
+    resolve();
+  }));
 
   // --- pictures --------------------------------------------------------------------------
 
@@ -97,12 +172,23 @@
     return rgba;
   }
 
-  function largestTexture() {
+  // What this browser's WebGL takes, from a context of its own: (name) => value.
+  function limit(name, otherwise) {
     const gl = document.createElement('canvas').getContext('webgl');
-    const size = gl ? gl.getParameter(gl.MAX_TEXTURE_SIZE) : 4096;
+    const value = gl ? gl.getParameter(gl[name]) : otherwise;
     const lose = gl && gl.getExtension('WEBGL_lose_context');
     if (lose) lose.loseContext();
-    return size;
+    return value;
+  }
+
+  function largestTexture() {
+    return limit('MAX_TEXTURE_SIZE', 4096);
+  }
+
+  // The largest side of a drawing buffer: WebGL gives a smaller buffer than asked past it.
+  function largestBuffer() {
+    const viewport = limit('MAX_VIEWPORT_DIMS', [4096, 4096]);
+    return Math.min(viewport[0], viewport[1]);
   }
 
   // A verbatim SGI file of the pixels (top row first): RGB, or RGBA where any pixel is not
@@ -187,9 +273,13 @@
   async function fromSite(name) {
     const segments = siteName(name);
     if (!segments) {
+      stop();
       texture.textContent = 'none';
-      line(`image=${JSON.stringify(name)} refused: name a file of this site relative to ` +
-           'this page, such as pool.rgb');
+      notes(null);
+      const refused = `image=${JSON.stringify(name)} refused: name a file of this site ` +
+                      'relative to this page, such as pool.rgb';
+      line(refused);
+      showEnd(refused, '', bundled, false);
       return;
     }
     const url = new URL(segments.map(encodeURIComponent).join('/'), location.href);
@@ -221,34 +311,41 @@
     run = null;
   }
 
-  // The run ended: its last frame stays, dimmed (a context the browser lost has none to show).
-  function finished(module, lost) {
+  // The run ended, with an exit status or without (it did not start, or aborted): its last
+  // frame stays, dimmed (a context the browser lost has none to show), under the program's
+  // last line, or that it ended.
+  function finished(module, lost, code) {
     if (module !== run) return;
     if (module.waterStop) module.waterStop();
-    ended.classList.toggle('lost', lost);
-    ended.hidden = false;
-    again.hidden = false;
+    const reason = code === 0 ? 'The demo has ended.'
+      : code === undefined ? 'The demo stopped before its end (the browser\'s console says why).'
+        : said || 'The demo has ended.';
+    showEnd(reason, code === undefined ? '' : `exit status ${code}`, again, lost);
   }
 
   async function start(name, bytes, note) {
     stop();
     last = [name, bytes, note];
+    said = null;
     again.hidden = true;
     ended.hidden = true;
+    for (const button of keys) button.disabled = false;
     texture.textContent = name;
-    log.textContent = '';
-    if (note) line(note);
+    notes(note);
     const old = document.getElementById('canvas');
     const canvas = old.cloneNode(false);
     old.replaceWith(canvas);
-    canvas.addEventListener('click', () => canvas.focus());
+    canvas.addEventListener('click', () => canvas.focus({preventScroll: true}));
     let lost = false;
     canvas.addEventListener('webglcontextlost', () => { lost = true; });
 
     let pending = [];  // the bytes of the line the program is writing to standard error
     const decoder = new TextDecoder();
     const flush = () => {
-      if (pending.length) line(decoder.decode(new Uint8Array(pending)));
+      if (pending.length) {
+        said = decoder.decode(new Uint8Array(pending));
+        line(said);
+      }
       pending = [];
     };
     const module = {
@@ -292,7 +389,7 @@
         if (module !== run) return;
         flush();
         line(`exit status ${status & 255}`);
-        finished(module, lost);
+        finished(module, lost, status & 255);
       },
       onAbort: (what) => {
         console.error(`water: the program aborted: ${what}`);
@@ -300,7 +397,7 @@
       },
     };
     run = module;
-    await loaded;
+    await Promise.all([loaded, fitted]);
     if (module !== run) return;
     if (typeof createWater !== 'function') {
       console.error('water: water.js did not load; the program cannot start');
@@ -311,10 +408,12 @@
       console.error(`water: the program did not start: ${e}`);
       finished(module, lost);
     });
-    canvas.focus();
+    // The keyboard is the canvas's, and the page stays where it is.
+    canvas.focus({preventScroll: true});
   }
 
   again.addEventListener('click', () => start(...last));
+  bundled.addEventListener('click', () => fromSite('pool.rgb'));
   document.getElementById('file').addEventListener('change', (event) => {
     if (event.target.files.length) fromFile(event.target.files[0]);
     event.target.value = '';
@@ -329,13 +428,13 @@
     document.body.classList.remove('dragging');
     if (event.dataTransfer.files.length) fromFile(event.dataTransfer.files[0]);
   });
-  for (const button of document.querySelectorAll('#keys button')) {
+  for (const button of keys) {
     button.addEventListener('click', () => {
       if (run && run.waterKey) run.waterKey(button.dataset.key);
       const canvas = document.getElementById('canvas');
-      if (document.fullscreenElement !== canvas) canvas.focus();
+      if (document.fullscreenElement !== canvas && ended.hidden) canvas.focus({preventScroll: true});
     });
   }
 
-  fromSite(params.has('image') ? params.get('image') : 'pool.rgb');
+  painted.then(() => fromSite(params.has('image') ? params.get('image') : 'pool.rgb'));
 })();
