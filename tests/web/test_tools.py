@@ -1,6 +1,8 @@
 """The page's tools without a browser or a build: scripts/web's arguments, and the site server
-web/serve.py (loopback only, a port in use, Ctrl-C).
+web/serve.py (loopback only, a port in use, Ctrl-C, paths it cannot map, the coding that
+Accept-Encoding chooses).
     python3 -m tests.web.test_tools          (from the repository's root)"""
+import http.client
 import os
 import shutil
 import signal
@@ -24,9 +26,36 @@ def site_folder(test):
     return site
 
 
+def compressed_site(test):
+    """A site whose index.html has both copies beside it and only-gz.js only FILE.gz, each
+    file's bytes naming it (the server sends bytes as they are)."""
+    site = site_folder(test)
+    for name in ("index.html.br", "index.html.gz", "only-gz.js", "only-gz.js.gz"):
+        with open(os.path.join(site, name), "w") as f:
+            f.write(name)
+    return site
+
+
+def get(server, path, accept_encoding=()):
+    """The status, headers and body of a GET of path with these Accept-Encoding lines (none:
+    no such field)."""
+    host, port = server.url[len("http://"):].strip("/").split(":")
+    connection = http.client.HTTPConnection(host, int(port), timeout=30)
+    try:
+        connection.putrequest("GET", path, skip_accept_encoding=True)
+        for line in accept_encoding:
+            connection.putheader("Accept-Encoding", line)
+        connection.endheaders()
+        answer = connection.getresponse()
+        return answer.status, answer.headers, answer.read()
+    finally:
+        connection.close()
+
+
 def start_server(test, site):
     """serve.py on the site, ended at the test's end."""
     server = serve(site)
+    server.site = site
     test.addCleanup(stop_server, server)
     return server
 
@@ -88,6 +117,93 @@ class Server(unittest.TestCase):
         # Ended by SIGINT itself: the shell's status 130.
         self.assertEqual(server.returncode, -signal.SIGINT)
         self.assertEqual((out, err), ("", ""))
+
+
+    def test_accept_encoding_chooses_the_coding(self):
+        server = start_server(self, compressed_site(self))
+        refused = 406
+        # (Accept-Encoding lines, what index.html is sent as, what only-gz.js is sent as)
+        cases = [
+            ((), "identity", "identity"),  # no field: the file as it is
+            (("",), "identity", "identity"),
+            (("br",), "br", "identity"),
+            (("gzip, br",), "br", "gzip"),  # a tie: the server's order
+            (("BR",), "br", "identity"),
+            (("x-gzip",), "gzip", "gzip"),
+            (("X-Gzip;Q=0.5, br;q=0.4",), "gzip", "gzip"),
+            (("deflate, compress",), "identity", "identity"),
+            ((" , br ,, ",), "br", "identity"),  # empty list elements
+            (("br;q=0, gzip",), "gzip", "gzip"),
+            (("br;q=0.0",), "identity", "identity"),
+            (("br;q=0.000, gzip",), "gzip", "gzip"),
+            (("br;Q=0",), "identity", "identity"),
+            (("br ;\tq=0",), "identity", "identity"),  # spaces and tabs around the ';'
+            (("br;q=0.1, gzip;q=1",), "gzip", "gzip"),
+            (("br;q=0.001",), "br", "identity"),
+            (("br;q=1.000, gzip;q=0.999",), "br", "gzip"),
+            (("gzip;q=0.5",), "gzip", "gzip"),  # identity not named: the last choice
+            (("gzip;q=0.5, identity;q=0.6",), "identity", "identity"),
+            (("gzip, x-gzip;q=0",), "identity", "identity"),  # named twice: the lower weight
+            (("*",), "br", "gzip"),
+            (("br;q=0, *",), "gzip", "gzip"),
+            (("*;q=0.5, gzip",), "gzip", "gzip"),
+            (("*;q=0",), refused, refused),
+            (("identity;q=0",), refused, refused),
+            (("identity;q=0, gzip",), "gzip", "gzip"),
+            (("*;q=0, identity",), "identity", "identity"),
+            (("br;q=0", "gzip"), "gzip", "gzip"),  # two lines are one list
+            # Fields that do not parse: the file as it is, whatever they name.
+            (("br;level=1;q=0",), "identity", "identity"),
+            (("br;level=1",), "identity", "identity"),
+            (("br;q=1.001",), "identity", "identity"),
+            (("br;q=0.1234",), "identity", "identity"),
+            (("br;q=1.5",), "identity", "identity"),
+            (("br;q=-0",), "identity", "identity"),
+            (("br;q=.5",), "identity", "identity"),
+            (("br;q=",), "identity", "identity"),
+            (("br;q = 0",), "identity", "identity"),
+            (("br gzip",), "identity", "identity"),
+            (("br;q=0x1",), "identity", "identity"),
+            (("br;q=\"1\"",), "identity", "identity"),
+        ]
+        for lines, *wanted in cases:
+            for path, content_type, expected in zip(("/index.html", "/only-gz.js"),
+                                                    ("text/html; charset=utf-8", "text/javascript"),
+                                                    wanted):
+                with self.subTest(accept_encoding=lines, path=path):
+                    status, headers, body = get(server, path, lines)
+                    self.assertEqual(headers["Vary"], "Accept-Encoding")
+                    if expected == refused:
+                        self.assertEqual(status, refused)
+                        continue
+                    self.assertEqual(status, 200)
+                    self.assertEqual(headers["Content-Type"], content_type)
+                    self.assertEqual(headers["Content-Encoding"],
+                                     None if expected == "identity" else expected)
+                    with open(os.path.join(server.site, path[1:] + {"identity": "", "br": ".br",
+                                                                     "gzip": ".gz"}[expected]), "rb") as f:
+                        self.assertEqual(body, f.read())
+                    self.assertEqual(int(headers["Content-Length"]), len(body))
+
+    def test_paths_it_cannot_map_are_refused_without_a_traceback(self):
+        server = start_server(self, compressed_site(self))
+        for path, status in [("/index.html%00", 400), ("/%00", 400), ("/%00/index.html", 400),
+                             ("/index.html%ED%A0%80", 404),  # a lone surrogate
+                             ("/%80%FF", 404),  # not UTF-8
+                             ("/" + "a" * 300, 404),  # longer than a file name may be
+                             ("/index.html.br", 404), ("/index.html.gz", 404),  # the copies
+                             ("/only-gz.js.gz", 404), ("/only-gz.js.br", 404)]:
+            with self.subTest(path=path):
+                self.assertEqual(get(server, path, ("br, gzip",))[0], status)
+        # A NUL as it is, which no HTTP client library sends.
+        host, port = server.url[len("http://"):].strip("/").split(":")
+        with socket.create_connection((host, int(port)), timeout=30) as raw:
+            raw.sendall(b"GET /index.html\0 HTTP/1.0\r\n\r\n")
+            self.assertTrue(raw.makefile("rb").readline().startswith(b"HTTP/1.0 400 "))
+        # The server still answers, and has written nothing.
+        self.assertEqual(get(server, "/")[0], 200)
+        server.terminate()
+        self.assertEqual(server.communicate(timeout=30), ("", ""))
 
 
 class WebScript(unittest.TestCase):
