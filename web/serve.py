@@ -4,6 +4,8 @@ nothing outside the site folder, no compressed copy as a file of its own), with 
 browser needs for the module, each file compressed where the build wrote FILE.br or FILE.gz
 beside it and the request's Accept-Encoding chooses that.
     serve.py SITE_DIR PORT         (PORT 0: any free port; the address is printed first)
+    serve.py --check PORT          only whether it can listen on PORT: silent and status 0,
+                                   or the line serving would give and status 1
 A port it cannot listen on is one line and status 1. Ctrl-C stops it without a word, and
 it then ends by SIGINT as a program that lets the signal stop it does (status 130 in the
 shell), so that a script running it stops too."""
@@ -134,19 +136,26 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             super().log_message(fmt, *args)
 
 
-def main():
-    if len(sys.argv) != 3 or not sys.argv[2].isdigit() or int(sys.argv[2]) > 65535:
-        sys.exit(__doc__)
-    site, port = sys.argv[1], int(sys.argv[2])
-    if not os.path.isfile(os.path.join(site, "index.html")):
-        sys.exit(f"serve: {site} holds no index.html: build the site first (scripts/web build)")
-    handler = functools.partial(SiteHandler, directory=site)
+def listen(port, handler):
+    """The server on port of 127.0.0.1, or the one line that says why it cannot be, status 1."""
     try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     except OSError as e:
         if e.errno == errno.EADDRINUSE:
             sys.exit(f"serve: port {port} of 127.0.0.1 is in use: choose another with --port N")
         sys.exit(f"serve: cannot listen on port {port} of 127.0.0.1: {e.strerror}")
+
+
+def main():
+    if len(sys.argv) != 3 or not sys.argv[2].isdigit() or int(sys.argv[2]) > 65535:
+        sys.exit(__doc__)
+    site, port = sys.argv[1], int(sys.argv[2])
+    if site == "--check":
+        listen(port, http.server.BaseHTTPRequestHandler).server_close()
+        return
+    if not os.path.isfile(os.path.join(site, "index.html")):
+        sys.exit(f"serve: {site} holds no index.html: build the site first (scripts/web build)")
+    server = listen(port, functools.partial(SiteHandler, directory=site))
     try:
         with server:
             print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)

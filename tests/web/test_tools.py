@@ -14,7 +14,7 @@ import unittest
 from harness.project import ROOT, SERVE
 from harness.site import serve, stop_server
 
-USAGE = "usage: scripts/web [build] [--port N]"
+USAGE = "usage: scripts/web [--port N] | scripts/web build"
 
 
 def site_folder(test):
@@ -207,27 +207,39 @@ class Server(unittest.TestCase):
 
 
 class WebScript(unittest.TestCase):
-    """scripts/web from a copy of the tree whose scripts/deps and scripts/lib.sh only leave
-    a mark: a bad argument must stop it before it installs or builds anything."""
+    """scripts/web from a copy of the tree (with web/serve.py) whose scripts/deps and
+    scripts/lib.sh's build steps only leave a mark and end with status 3 (deps with
+    DEPS_STATUS where that is set): a bad argument must stop it before it installs or builds
+    anything, a busy port before it builds."""
 
     def setUp(self):
         self.tree = tempfile.mkdtemp(prefix="water-tools-tree-")
         self.addCleanup(shutil.rmtree, self.tree, ignore_errors=True)
-        os.mkdir(os.path.join(self.tree, "scripts"))
-        shutil.copy2(os.path.join(ROOT, "scripts", "web"), os.path.join(self.tree, "scripts", "web"))
+        for path in ("scripts/web", "web/serve.py"):
+            os.makedirs(os.path.join(self.tree, os.path.dirname(path)), exist_ok=True)
+            shutil.copy2(os.path.join(ROOT, path), os.path.join(self.tree, path))
         self.mark = os.path.join(self.tree, "reached")
-        for name in ("deps", "lib.sh"):
-            path = os.path.join(self.tree, "scripts", name)
-            with open(path, "w") as f:
-                f.write(f"#!/bin/sh\necho {name} >>'{self.mark}'\nexit 3\n")
-            os.chmod(path, 0o755)
+        with open(os.path.join(self.tree, "scripts", "deps"), "w") as f:
+            f.write(f"#!/bin/sh\necho deps >>'{self.mark}'\nexit ${{DEPS_STATUS:-3}}\n")
+        os.chmod(os.path.join(self.tree, "scripts", "deps"), 0o755)
+        with open(os.path.join(self.tree, "scripts", "lib.sh"), "w") as f:
+            for step in ("water_decoders", "water_build"):
+                f.write(f"{step}() {{ echo build >>'{self.mark}'; exit 3; }}\n")
 
-    def run_web(self, *args):
+    def run_web(self, *args, env=None):
         return subprocess.run([os.path.join(self.tree, "scripts", "web"), *args],
-                              capture_output=True, text=True, timeout=30)
+                              capture_output=True, text=True, timeout=30,
+                              env=None if env is None else {**os.environ, **env})
+
+    def reached(self):
+        if not os.path.exists(self.mark):
+            return ""
+        with open(self.mark) as f:
+            return f.read()
 
     def test_bad_arguments_give_status_2_and_one_line(self):
         port_line = "scripts/web: --port takes a number from 1 to 65535, not '{}'"
+        build_line = "scripts/web: 'build' serves nothing, so it takes no --port"
         cases = [
             (["serve"], USAGE),
             (["build", "extra"], USAGE),
@@ -240,23 +252,45 @@ class WebScript(unittest.TestCase):
             (["--port", "-1"], port_line.format("-1")),
             (["--port", "123456"], port_line.format("123456")),
             (["--port="], port_line.format("")),
-            (["--port=0", "build"], port_line.format("0")),
+            (["--port=0", "build"], build_line),
+            (["build", "--port", "1"], build_line),
+            (["--port=8000", "build"], build_line),
         ]
         for args, line in cases:
             with self.subTest(args=args):
                 run = self.run_web(*args)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertEqual(run.stderr.splitlines(), [line])
-                self.assertFalse(os.path.exists(self.mark), "it went on to install or build")
+                self.assertEqual(self.reached(), "", "it went on to install or build")
 
     def test_good_arguments_go_on_to_install(self):
         # The other side of the case above: what it accepts reaches scripts/deps.
-        for args in ([], ["build"], ["--port", "1"], ["--port=65535", "build"], ["--port", "08080"]):
+        for args in ([], ["build"], ["--port", "1"], ["--port=65535"], ["--port", "08080"]):
             with self.subTest(args=args):
                 run = self.run_web(*args)
                 self.assertEqual(run.returncode, 3, run.stderr)
-                with open(self.mark) as f:
-                    self.assertEqual(f.read(), "deps\n")
+                self.assertEqual(self.reached(), "deps\n")
+                os.remove(self.mark)
+
+    def test_a_busy_port_stops_it_before_the_build(self):
+        taken = socket.socket()
+        self.addCleanup(taken.close)
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        port = taken.getsockname()[1]
+        run = self.run_web("--port", str(port), env={"DEPS_STATUS": "0"})
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(run.stderr.splitlines(),
+                         [f"serve: port {port} of 127.0.0.1 is in use: choose another with --port N"])
+        self.assertEqual(self.reached(), "deps\n")
+        os.remove(self.mark)
+        # The port free again: it goes on to build; and "build" asks for no port at all.
+        taken.close()
+        for args in (["--port", str(port)], ["build"]):
+            with self.subTest(args=args):
+                run = self.run_web(*args, env={"DEPS_STATUS": "0"})
+                self.assertEqual(run.returncode, 3, run.stderr)
+                self.assertEqual(self.reached(), "deps\nbuild\n")
                 os.remove(self.mark)
 
 
