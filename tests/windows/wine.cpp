@@ -1,10 +1,13 @@
 // The Wine tests' environment: a private Xvfb, the zip unpacked and a private Wine prefix made
-// for the test program, its wineserver ended with it; runs of water.exe.
+// for the test program, with one wineserver kept for it and ended with it; runs of water.exe.
 #include "wine.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "xvfb.h"
 
@@ -15,6 +18,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int kServerIdle_s = 300;
 
 class WineEnvironment : public ::testing::Environment {
 public:
@@ -33,9 +38,23 @@ public:
 
         WaterProcess unzip({"-E", "tar", "xf", WATER_WINDOWS_ZIP}, {}, {WATER_CMAKE, unpacked_});
         ASSERT_EQ(unzip.wait_exit(60), 0) << unzip.stderr_text();
+        // One Wine server for the whole test program, started here and ended by TearDown. The
+        // one Wine starts by itself (Debian's wineserver: -p0) shuts down as soon as its last
+        // program ends, and a program that starts while it shuts down, between two runs, is
+        // killed with status 1 before it prints a line. This one stays kServerIdle_s after its
+        // last program: longer than the Linux side of any test can take between two Wine runs,
+        // and a bound on how long it outlives a test program that dies without TearDown. The
+        // command returns once the server listens; what the server writes (the programs it
+        // kills and why) goes to a log of its own.
+        server_log_ = root_->file("wineserver.log");
+        fs::create_directories(prefix_);
+        WaterProcess wineserver({"-c", std::string("exec '") + WATER_WINESERVER + "' -p" +
+                                           std::to_string(kServerIdle_s) + " 2>>'" + server_log_ + "'"},
+                                wine_env(), {"/bin/sh", root_->path()});
+        ASSERT_EQ(wineserver.wait_exit(60), 0) << wineserver.stderr_text() << server_log();
         // A new prefix takes seconds to make; the runs after it start well under one.
         WaterProcess boot({"wineboot", "--init"}, wine_env(), {WATER_WINE, root_->path()});
-        ASSERT_EQ(boot.wait_exit(300), 0) << boot.stderr_text();
+        ASSERT_EQ(boot.wait_exit(300), 0) << boot.stderr_text() << server_log();
     }
 
     void TearDown() override
@@ -48,8 +67,17 @@ public:
         root_.reset();
     }
 
+    // What the server has written so far (nothing while all is well).
+    std::string server_log() const
+    {
+        std::ifstream in(server_log_, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     std::unique_ptr<TempDir> root_;
-    std::string unpacked_, prefix_;
+    std::string unpacked_, prefix_, server_log_;
 
 private:
     Xvfb server_;
@@ -57,6 +85,24 @@ private:
 
 WineEnvironment *const wine =
     static_cast<WineEnvironment *>(::testing::AddGlobalTestEnvironment(new WineEnvironment));
+
+// A failed test shows what Wine's server wrote during it: an exe that Wine could not start
+// or that the server killed prints nothing of its own.
+class ServerLogOnFailure : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { shown_ = wine->server_log().size(); }
+    void OnTestEnd(const ::testing::TestInfo &info) override
+    {
+        const std::string log = wine->server_log();
+        if (info.result()->Failed() && log.size() > shown_)
+            std::cout << "Wine's server wrote meanwhile:\n" << log.substr(shown_) << std::flush;
+    }
+    size_t shown_ = 0;
+};
+
+const bool log_listener = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ServerLogOnFailure);
+    return true;
+}();
 
 }  // namespace
 
