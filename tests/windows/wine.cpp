@@ -123,11 +123,14 @@ std::vector<std::string> exe_args(const std::vector<std::string> &args)
 }
 
 // Wine says nothing of its own (WINEDEBUG); the prefix gets no Mono or Gecko, which would be
-// fetched, and no menu entries in the user's desktop.
+// fetched, and no menu entries in the user's desktop. Mesa keeps no shader cache on disk: its
+// writer thread is joined as the process exits, after the program's Windows side has ended,
+// and Wine's server kills a process whose Unix side is still there half a second later, so
+// that under load an exe that had said all it should ended by SIGKILL, its status lost.
 std::vector<std::string> wine_env()
 {
     return {"WINEPREFIX=" + wine->prefix_, "WINEDEBUG=-all",
-            "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"};
+            "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "MESA_SHADER_CACHE_DISABLE=true"};
 }
 
 Launch in_wine(const std::string &dir) { return {WATER_WINE, dir}; }
