@@ -2,8 +2,9 @@
 # scripts/deps' progress line against apt's own plan: the packages it says it installs are as
 # many as the install it then runs brings in. apt-get here is the real one over an empty
 # package database (so that every package is new), whose update does nothing and whose install
-# is simulated (-s): its "Inst" lines are the plan. dpkg-query finds nothing installed and id
-# gives root, so scripts/deps goes as far as the install.
+# is simulated (-s): its "Inst" lines are the plan. The download size is not under test: its
+# query (--print-uris) answers nothing, which spares a third of apt's work. dpkg-query finds
+# nothing installed and id gives root, so scripts/deps goes as far as the install.
 #   deps_count_test.sh SOURCE_DIR
 set -euo pipefail
 deps=$1/scripts/deps
@@ -16,7 +17,7 @@ printf '#!/bin/sh\necho "dpkg-query: no packages found matching $3" >&2\nexit 1\
 printf '#!/bin/sh\necho 0\n' >"$work/bin/id"
 cat >"$work/bin/apt-get" <<END
 #!/bin/sh
-case " \$* " in *" update "*) exit 0 ;; esac
+case " \$* " in *" update "*|*" --print-uris "*) exit 0 ;; esac
 case " \$* " in *" -y "*) exec /usr/bin/apt-get -o Dir::State::status=$work/status -s "\$@" ;; esac
 exec /usr/bin/apt-get -o Dir::State::status=$work/status "\$@"
 END
