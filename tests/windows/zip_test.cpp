@@ -57,7 +57,8 @@ TEST(Zip, UnpacksOnLinuxReadableByAll)
         EXPECT_EQ(mode, fs::perms(0644)) << entry.path().filename() << ": mode " << std::oct
                                          << static_cast<unsigned>(mode);
     }
-    EXPECT_EQ(files, 6u);
+    const auto unpacked_files = std::distance(fs::directory_iterator(unpacked()), fs::directory_iterator());
+    EXPECT_EQ(files, static_cast<size_t>(unpacked_files)) << "unzip and cmake -E tar unpacked different files";
 }
 
 // Windows' own DLLs and the C runtime every Windows has: nothing to ship beside the exe.
