@@ -3,6 +3,7 @@
 #include "wine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -86,21 +87,31 @@ private:
 WineEnvironment *const wine =
     static_cast<WineEnvironment *>(::testing::AddGlobalTestEnvironment(new WineEnvironment));
 
-// A failed test shows what Wine's server wrote during it: an exe that Wine could not start
-// or that the server killed prints nothing of its own.
-class ServerLogOnFailure : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo &) override { shown_ = wine->server_log().size(); }
+// Wine's own error lines taken out of the exes' text during the current test (program_text).
+std::string wine_errors;
+
+// A failed test shows what Wine said during it, in the exes' standard error and in its
+// server's log: an exe that Wine could not start, or that its server killed, prints nothing
+// of its own.
+class WineSaidOnFailure : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        wine_errors.clear();
+        shown_ = wine->server_log().size();
+    }
     void OnTestEnd(const ::testing::TestInfo &info) override
     {
+        if (!info.result()->Failed()) return;
         const std::string log = wine->server_log();
-        if (info.result()->Failed() && log.size() > shown_)
-            std::cout << "Wine's server wrote meanwhile:\n" << log.substr(shown_) << std::flush;
+        if (!wine_errors.empty()) std::cout << "Wine's errors meanwhile:\n" << wine_errors;
+        if (log.size() > shown_) std::cout << "Wine's server wrote meanwhile:\n" << log.substr(shown_);
+        std::cout << std::flush;
     }
     size_t shown_ = 0;
 };
 
-const bool log_listener = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ServerLogOnFailure);
+const bool said_listener = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WineSaidOnFailure);
     return true;
 }();
 
@@ -122,21 +133,40 @@ std::vector<std::string> exe_args(const std::vector<std::string> &args)
     return all;
 }
 
-// Wine says nothing of its own (WINEDEBUG); the prefix gets no Mono or Gecko, which would be
-// fetched, and no menu entries in the user's desktop. Mesa keeps no shader cache on disk: its
+// Wine writes its errors and nothing else of its own (WINEDEBUG), which program_text takes
+// out; the prefix gets no Mono or Gecko, which would be fetched, and no menu entries in the
+// user's desktop. Mesa keeps no shader cache on disk: its
 // writer thread is joined as the process exits, after the program's Windows side has ended,
 // and Wine's server kills a process whose Unix side is still there half a second later, so
 // that under load an exe that had said all it should ended by SIGKILL, its status lost.
 std::vector<std::string> wine_env()
 {
-    return {"WINEPREFIX=" + wine->prefix_, "WINEDEBUG=-all",
+    return {"WINEPREFIX=" + wine->prefix_, "WINEDEBUG=-all,err+all",
             "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "MESA_SHADER_CACHE_DISABLE=true"};
 }
 
 Launch in_wine(const std::string &dir) { return {WATER_WINE, dir}; }
 
-std::string lf_lines(const std::string &text)
+// Wine's error lines read "0024:err:module:import_dll ...": a thread id in hex, the class,
+// the channel. The program's own lines end in CR LF and never start so.
+std::string program_text(const std::string &text)
 {
+    std::string out;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        const bool from_wine = line.size() > 9 && line.compare(4, 5, ":err:") == 0 &&
+                               std::all_of(line.begin(), line.begin() + 4, [](char c) { return isxdigit(c); });
+        (from_wine ? wine_errors : out) += line;
+        start = end;
+    }
+    return out;
+}
+
+std::string lf_lines(const std::string &raw)
+{
+    const std::string text = program_text(raw);
     std::string out;
     for (size_t i = 0; i < text.size(); i++)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
