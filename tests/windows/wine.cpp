@@ -41,12 +41,13 @@ public:
         ASSERT_EQ(unzip.wait_exit(60), 0) << unzip.stderr_text();
         // One Wine server for the whole test program, started here and ended by TearDown. The
         // one Wine starts by itself (Debian's wineserver: -p0) shuts down as soon as its last
-        // program ends, and a program that starts while it shuts down, between two runs, is
-        // killed with status 1 before it prints a line. This one stays kServerIdle_s after its
-        // last program: longer than the Linux side of any test can take between two Wine runs,
-        // and a bound on how long it outlives a test program that dies without TearDown. The
-        // command returns once the server listens; what the server writes (the programs it
-        // kills and why) goes to a log of its own.
+        // program ends, so that nearly every run met a server shutting down or a new one
+        // starting (whose first program runs wineboot), and a program its server kills as it
+        // starts ends with status 1 before it prints a line. This one stays kServerIdle_s
+        // after its last program: longer than the Linux side of any test can take between two
+        // Wine runs, and a bound on how long it outlives a test program that dies without
+        // TearDown. The command returns once the server listens; what the server writes (the
+        // programs it kills and why) goes to a log of its own.
         server_log_ = root_->file("wineserver.log");
         fs::create_directories(prefix_);
         WaterProcess wineserver({"-c", std::string("exec '") + WATER_WINESERVER + "' -p" +
