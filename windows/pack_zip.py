@@ -2,7 +2,8 @@
 """Packs the Windows zip: each entry NAME=FILE in the order given, text entries (NAME=text:FILE)
 with Windows line ends, README.txt made from its template and the keys of the project's
 README.md. The same inputs give the same bytes: every entry carries SOURCE_DATE_EPOCH's time
-(UTC), no owner, no Unix mode and no extra field, and is deflated at level 9.
+(UTC), mode 0644 (readable by all where it is unpacked on Linux), no owner and no extra field,
+and is deflated at level 9.
    pack_zip.py --epoch SECONDS --readme README.md --output ZIP NAME=[text:]FILE...
 In the README.txt template, whose first line (# ...) says what it is and is left out, @VERSION@
 is the version and @KEYS@ the README's "## Keys" section as plain text: its paragraphs
@@ -90,8 +91,10 @@ def main():
             if text:
                 data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
             info = zipfile.ZipInfo(name, date_time=stamp)
-            info.create_system = 0  # MS-DOS and Windows: attributes, not a Unix mode
-            info.external_attr = 0
+            # Made on Unix, mode 0644: unzip on Linux gives a file of MS-DOS origin without
+            # a mode 0600. Windows reads only the low byte, MS-DOS's attributes: none set.
+            info.create_system = 3
+            info.external_attr = 0o100644 << 16
             info.compress_type = zipfile.ZIP_DEFLATED
             z.writestr(info, data, compresslevel=9)
     os.replace(args.output + ".part", args.output)

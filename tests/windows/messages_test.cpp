@@ -52,7 +52,7 @@ void expect_crlf_only(const std::string &dir, const std::vector<std::string> &ar
 {
     WaterProcess exe(exe_args(args), wine_env(), in_wine(dir));
     exe.wait_exit(60);
-    const std::string err = exe.stderr_text();
+    const std::string err = program_text(exe.stderr_text());
     size_t lines = 0;
     for (size_t i = 0; i < err.size(); i++)
         if (err[i] == '\n') {

@@ -21,6 +21,8 @@ std::vector<std::string> exe_args(const std::vector<std::string> &args);
 std::vector<std::string> wine_env();
 Launch in_wine(const std::string &dir);
 
-// What a Windows program wrote to standard error in text mode, with its CR LF line ends made
-// LF; a CR anywhere else is kept, so that a comparison shows it.
+// What a Windows program wrote to standard error under Wine, without Wine's own error lines
+// (kept for the message of a test that fails); and that text with its CR LF line ends made
+// LF, as text mode writes them; a CR anywhere else is kept, so that a comparison shows it.
+std::string program_text(const std::string &text);
 std::string lf_lines(const std::string &text);

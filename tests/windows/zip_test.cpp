@@ -1,5 +1,5 @@
 // The zip as a Windows user unpacks it: its files, and a water.exe that needs no DLL beside it,
-// stripped and without a time stamp.
+// stripped and without a time stamp; and as a Linux user does, its files readable by all.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +39,26 @@ TEST(Zip, HoldsTheProgramTextureLicensesReadmeAndStarter)
                                             "LICENSE-libpng.txt", "LICENSE-libjpeg-turbo.txt"}));
     EXPECT_EQ(read_file(fs::path(unpacked()) / "pool.rgb"),
               read_file(fs::path(WATER_SOURCE_DIR) / "data/pool.rgb"));
+}
+
+// Info-ZIP's unzip, as a Linux user unpacks it, gives each file the zip's mode (whatever the
+// umask), and a file made on MS-DOS without one mode 0600.
+TEST(Zip, UnpacksOnLinuxReadableByAll)
+{
+    ASSERT_TRUE(fs::is_regular_file(WATER_UNZIP)) << "no unzip (" WATER_UNZIP "): scripts/deps windows installs it";
+    TempDir dir;
+    const std::string command = std::string("'") + WATER_UNZIP + "' -q '" + WATER_WINDOWS_ZIP + "' -d '" +
+                                dir.file("zip") + "' >'" + dir.file("unzip.txt") + "' 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0) << command << ": " << read_file(dir.file("unzip.txt"));
+    size_t files = 0;
+    for (const auto &entry : fs::directory_iterator(dir.file("zip"))) {
+        files++;
+        const fs::perms mode = entry.status().permissions();
+        EXPECT_EQ(mode, fs::perms(0644)) << entry.path().filename() << ": mode " << std::oct
+                                         << static_cast<unsigned>(mode);
+    }
+    const auto unpacked_files = std::distance(fs::directory_iterator(unpacked()), fs::directory_iterator());
+    EXPECT_EQ(files, static_cast<size_t>(unpacked_files)) << "unzip and cmake -E tar unpacked different files";
 }
 
 // Windows' own DLLs and the C runtime every Windows has: nothing to ship beside the exe.
