@@ -4,7 +4,7 @@ import os
 import shutil
 import tempfile
 
-from harness.driver import FRAME_CONTROL, WebDriverClassic, require
+from harness.driver import FRAME_CONTROL, PAGE_WATCH, WebDriverClassic, require
 
 
 class Chromium(WebDriverClassic):
@@ -34,6 +34,7 @@ class Chromium(WebDriverClassic):
         self.driver = webdriver.Chrome(service=Service(chromedriver), options=options)
         self.version = self.driver.capabilities.get("browserVersion", "?")
         self.add_script(FRAME_CONTROL)
+        self.add_script(PAGE_WATCH)
 
     def close(self):
         self.driver.quit()

@@ -9,6 +9,7 @@ import time
 
 from PIL import Image
 
+from harness.frames import drawn
 from harness.project import WINDOW_TITLE
 from harness.wait import wait_until
 
@@ -90,6 +91,23 @@ class DesktopRun:
         png = subprocess.run(["/usr/bin/convert", "xwd:-", "png:-"], input=xwd,
                              capture_output=True, check=True).stdout
         return Image.open(io.BytesIO(png)).convert("RGB")
+
+    def wait_frame(self, done, timeout=20):
+        """The window's first picture of which done holds, within timeout seconds, or the last
+        one taken after them: the caller checks done on it again."""
+        last = []
+
+        def frame():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"the desktop program ended with status {self.proc.returncode}")
+            last[:] = [self.frame()]
+            return done(last[0])
+        wait_until(frame, timeout)
+        return last[0]
+
+    def wait_drawn(self, timeout=20):
+        """The window's first picture that shows a frame drawn: the overlay's red text in it."""
+        return self.wait_frame(drawn, timeout)
 
     def key(self, *names):
         # Without a window manager the window under the pointer takes the keys (XTest).

@@ -25,9 +25,33 @@ FRAME_CONTROL = """
     };
     one(n);
   });
+  // Resolves after n animation frames of the browser's, counted or held or not.
+  control.after = (n) => new Promise((resolve) => {
+    const one = (left) => (left === 0 ? resolve(control.count) : real(() => one(left - 1)));
+    one(n);
+  });
 })();
 """
 HOLD_FRAMES = "window.__frames.hold = true;"
+
+# What the page went through, for the harness's waits: the keys that reached it (keydown
+# events of keys that are not modifiers, seen before any handler of the page's), and the
+# errors that show it failed: an error no script caught, a promise rejected unhandled, or
+# the page's own console.error (which it writes only when the demo cannot start or run).
+PAGE_WATCH = """
+(() => {
+  const watch = {keys: 0, errors: []};
+  window.__page = watch;
+  const modifiers = ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph'];
+  addEventListener('keydown', (e) => { if (!modifiers.includes(e.key)) watch.keys++; }, true);
+  addEventListener('error', (e) => watch.errors.push(`${e.message} (${e.filename}:${e.lineno})`));
+  addEventListener('unhandledrejection', (e) => watch.errors.push(`unhandled rejection: ${e.reason}`));
+  const error = console.error.bind(console);
+  console.error = (...args) => { watch.errors.push(args.map(String).join(' ')); error(...args); };
+})();
+"""
+# WebDriver's codes of the modifier keys, which PAGE_WATCH does not count.
+MODIFIER_CODES = "\ue008\ue009\ue00a\ue03d\ue050\ue051\ue052\ue053"
 
 
 def require(name, package):
@@ -58,6 +82,16 @@ class WebDriverClassic:
 
     def click(self, selector):
         self.driver.find_element("css selector", selector).click()
+
+    def chord(self, modifiers, key):
+        from selenium.webdriver.common.action_chains import ActionChains
+        chain = ActionChains(self.driver)
+        for modifier in modifiers:
+            chain.key_down(modifier)
+        chain.send_keys(key)
+        for modifier in reversed(modifiers):
+            chain.key_up(modifier)
+        chain.perform()
 
     def choose_file(self, path, selector):
         self.driver.find_element("css selector", selector).send_keys(path)
