@@ -3,6 +3,7 @@ window the tests grab and type into, as a user's."""
 import io
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import time
@@ -108,6 +109,15 @@ class DesktopRun:
     def wait_drawn(self, timeout=20):
         """The window's first picture that shows a frame drawn: the overlay's red text in it."""
         return self.wait_frame(drawn, timeout)
+
+    def hold(self):
+        """Stops the program where it is (SIGSTOP): keys sent meanwhile wait in its X
+        connection, and release() has it read them all at once, before its next idle step, as
+        the page takes keys between two held frames."""
+        os.kill(self.proc.pid, signal.SIGSTOP)
+
+    def release(self):
+        os.kill(self.proc.pid, signal.SIGCONT)
 
     def key(self, *names):
         # Without a window manager the window under the pointer takes the keys (XTest).

@@ -108,10 +108,17 @@ def ended_overlay():
                       " e.classList.contains('lost')]")
 
 
-def assertLooksEnded(test, before, after, what):
-    """The frame after the end is the last frame (before) dimmed by the page's 55 % black, or
-    with no frame drawn (before None) one even dark colour; either way with the ended line's
-    light text in its middle rows, and not the browser's lost-context picture."""
+# An ended frame: at least this share of its pixels (outside the line's rows) is the last frame
+# dimmed, or the even dark colour, and the line has at least this many light pixels (of every
+# other pixel of every other row) in its middle rows.
+ENDED_SHARE = 0.97
+ENDED_LIGHT = 50
+
+
+def ended_look(before, after):
+    """How far the frame after the end looks ended: (the share of its pixels that are the last
+    frame, before, dimmed by the page's 55 % black, or with no frame drawn (before None) one
+    even dark colour; the light pixels of the ended line in its middle rows)."""
     b = after.load()
     even = after.getpixel((5, 5))
     dimmed = counted = light = 0
@@ -126,10 +133,21 @@ def assertLooksEnded(test, before, after, what):
                 dimmed += all(abs(0.45 * u - v) <= 8 for u, v in zip(before.getpixel((x, y)), q))
             else:
                 dimmed += max(even) < 40 and all(abs(u - v) <= 4 for u, v in zip(even, q))
-    print(f"  {what}: {dimmed / counted:.1%} of the pixels are the "
+    return dimmed / counted, light
+
+
+def assertLooksEnded(test, before, what):
+    """The page's frame shows the end: the last frame (before) dimmed, or one even dark colour
+    where none was drawn, with the ended line's light text in its middle rows, and not the
+    browser's lost-context picture (waited for: the line shows in a frame of its own)."""
+    def ended(frame):
+        dimmed, light = ended_look(before, frame)
+        return dimmed > ENDED_SHARE and light > ENDED_LIGHT
+    dimmed, light = ended_look(before, browser.wait_frame(ended))
+    print(f"  {what}: {dimmed:.1%} of the pixels are the "
           f"{'last frame dimmed' if before else 'same dark colour'}", file=sys.stderr)
-    test.assertGreater(dimmed / counted, 0.97, f"{what}: the canvas does not look ended")
-    test.assertGreater(light, 50, f"{what}: no line over the canvas")
+    test.assertGreater(dimmed, ENDED_SHARE, f"{what}: the canvas does not look ended")
+    test.assertGreater(light, ENDED_LIGHT, f"{what}: no line over the canvas")
 
 
 def local_file(name, data):
@@ -151,19 +169,15 @@ class SideBySide(unittest.TestCase):
         self.assertEqual(ended_overlay(), [False, False])
         run = desktop.run("pool.rgb", site.dir, self)
         self.assertTrue(run.wait_window())
-        time.sleep(1.0)
-        previous = run.frame()
-        frames.assert_same_frame(self, browser.frame(), previous, "first frame", glyphs.frame_rate_box())
+        box = glyphs.frame_rate_box()
+        _, previous = frames.wait_same_frame(self, browser.frame, run.frame, "first frame", box)
         # Letters act alike in either case: F with Shift held.
         for key in "tFh":
             browser.keys(key)
             run.key(key)
-            time.sleep(0.6)
-            page_frame, desktop_frame = browser.frame(), run.frame()
-            differ, _ = frames.compare(desktop_frame, previous)
-            self.assertGreater(differ, 0.05, f"{key} changes the desktop's frame")
-            frames.assert_same_frame(self, page_frame, desktop_frame, f"after {key}", glyphs.frame_rate_box())
-            previous = desktop_frame
+            changed = run.wait_frame(lambda f: frames.compare(f, previous)[0] > 0.05)
+            self.assertGreater(frames.compare(changed, previous)[0], 0.05, f"{key} changes the desktop's frame")
+            _, previous = frames.wait_same_frame(self, browser.frame, run.frame, f"after {key}", box)
         last = browser.frame()
         browser.keys(KEYS["Escape"])
         run.key("Escape")
@@ -172,8 +186,7 @@ class SideBySide(unittest.TestCase):
         self.assertEqual(run.wait(), (0, [BANNER]))
         self.assertFalse(browser.js("return document.getElementById('again').hidden"))
         self.assertEqual(ended_overlay(), [True, False])
-        time.sleep(0.3)
-        assertLooksEnded(self, last, browser.frame(), "after Esc")
+        assertLooksEnded(self, last, "after Esc")
 
     def test_textures_of_other_sizes_and_channels_as_on_the_desktop(self):
         # GLU scales a side that is not a power of two to the nearest one (100 to 128, 75 to
@@ -187,8 +200,7 @@ class SideBySide(unittest.TestCase):
                 with contextlib.closing(desktop.run(name, site.dir)) as run:
                     self.assertTrue(run.wait_window())
                     run.key("h")
-                    time.sleep(1.0)
-                    frames.assert_same_frame(self, browser.frame(), run.frame(), name, glyphs.frame_rate_box())
+                    frames.wait_same_frame(self, browser.frame, run.frame, name, glyphs.frame_rate_box())
                     run.key("Escape")
                     self.assertEqual(run.wait(), (0, [BANNER]))
 
@@ -206,8 +218,7 @@ class SideBySide(unittest.TestCase):
                 self.assertEqual(texture(), name)
                 # Nothing was drawn: the canvas is black under the ended line.
                 self.assertEqual(ended_overlay(), [True, False])
-                time.sleep(0.2)
-                assertLooksEnded(self, None, browser.frame(), name)
+                assertLooksEnded(self, None, name)
         # After a bad texture the page starts again on a good one.
         browser.choose_file(local_file("checker.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
@@ -222,29 +233,33 @@ class SideBySide(unittest.TestCase):
         self.assertTrue(browser.wait_running(), browser.log())
         run = desktop.run("pool.rgb", site.dir, self)
         self.assertTrue(run.wait_window())
-        time.sleep(0.5)
         promised = [text for _, _, text in HELP_LINES]
-        self.assertEqual(glyphs.read_help(browser.frame()), promised, "the page's help")
-        self.assertEqual(glyphs.read_help(run.frame()), promised, "the desktop's help")
+        shows_help = lambda frame: glyphs.read_help(frame) == promised
+        self.assertEqual(glyphs.read_help(browser.wait_frame(shows_help)), promised, "the page's help")
+        self.assertEqual(glyphs.read_help(run.wait_frame(shows_help)), promised, "the desktop's help")
         run.key("Escape")
         self.assertEqual(run.wait(), (0, [BANNER]))
 
     def test_arrow_drops_land_where_the_desktops_do(self):
         # Up eight times, then Right eight times, from the corner where the focus starts. The
-        # desktop runs freely, the page's frames are held: of the page's frames after the
-        # same keys, the one nearest the desktop's shows the drops' trail at the same place.
+        # page's frames are held, the desktop is held while the keys queue: each takes all of
+        # them before its next idle step (a desktop under load would otherwise take them over
+        # several, and no frame of the page's would match its trail). Of the page's frames
+        # after the keys, the one nearest the desktop's shows the drops' trail at the same place.
         arrows = ["Up"] * 8 + ["Right"] * 8
+        box = glyphs.frame_rate_box()
         run = desktop.run("pool.rgb", site.dir, self)
         self.assertTrue(run.wait_window())
+        self.assertTrue(frames.drawn(run.wait_drawn()))
         run.key("h")
-        time.sleep(0.6)
-        flat = run.frame()
-        start = time.monotonic()
+        flat = run.wait_frame(lambda f: frames.drawn(f) and glyphs.read_help(f)[0] != "Help")
+        run.hold()
         run.key("--delay", "0", *arrows)
-        time.sleep(0.1)
-        desktop_frame = run.frame()
+        start = time.monotonic()
+        run.release()
+        desktop_frame = run.wait_frame(lambda f: frames.change_centre(flat, f, box) is not None)
         desktop_time = time.monotonic() - start
-        desktop_centre = frames.change_centre(flat, desktop_frame, glyphs.frame_rate_box())
+        desktop_centre = frames.change_centre(flat, desktop_frame, box)
         run.key("Escape")
         self.assertEqual(run.wait(), (0, [BANNER]))
         browser.open(page(), hold_frames=True)
@@ -291,7 +306,8 @@ class Page(unittest.TestCase):
                 query = "?image=" + "".join(c if c.isalnum() else f"%{ord(c):02X}" for c in name)
                 browser.open(page(query))
                 self.assertTrue(browser.wait_log(lambda lines: lines))
-                time.sleep(0.2)
+                # A few frames for anything that would come after the refusal.
+                browser.after_frames(5)
                 lines = browser.log()
                 self.assertEqual(len(lines), 1, lines)
                 self.assertIn("refused", lines[0])
@@ -308,11 +324,12 @@ class Page(unittest.TestCase):
         # A texture of red and green squares, chosen: the surface shows red and green.
         browser.choose_file(local_file("squares.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
-        time.sleep(0.3)
-        frame = browser.frame().crop((200, 350, 440, 470))
-        colours = frame.getcolors(1 << 16)
-        reds = sum(n for n, p in colours if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2] + 20)
-        greens = sum(n for n, p in colours if p[1] > 2 * p[0] + 20 and p[1] > p[2] + 20)
+
+        def reds_and_greens(frame):
+            colours = frame.crop((200, 350, 440, 470)).getcolors(1 << 16)
+            return (sum(n for n, p in colours if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2] + 20),
+                    sum(n for n, p in colours if p[1] > 2 * p[0] + 20 and p[1] > p[2] + 20))
+        reds, greens = reds_and_greens(browser.wait_frame(lambda f: min(reds_and_greens(f)) > 1000))
         self.assertGreater(reds, 1000)
         self.assertGreater(greens, 1000)
         self.assertEqual(texture(), "squares.rgb")
@@ -339,12 +356,10 @@ class Page(unittest.TestCase):
         browser.open(page())
         self.assertTrue(browser.wait_running())
         self.assertEqual(browser.js(KEYS_SHOWN), "none", "no buttons where there is a keyboard")
-        time.sleep(0.3)
         before = browser.frame()
         browser.js("document.querySelector('#keys button[data-key=\"h\"]').click()")
-        time.sleep(0.3)
-        differ, _ = frames.compare(before, browser.frame())
-        self.assertGreater(differ, 0.3, "the h button hides the help panel")
+        after = browser.wait_frame(lambda f: frames.compare(before, f)[0] > 0.3)
+        self.assertGreater(frames.compare(before, after)[0], 0.3, "the h button hides the help panel")
         browser.js("document.querySelector('#keys button[data-key=\"Escape\"]').click()")
         self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER, "exit status 0"]),
                         browser.log())
@@ -360,29 +375,26 @@ class Page(unittest.TestCase):
     def test_space_goes_full_screen_and_back(self):
         browser.open(page())
         self.assertTrue(browser.wait_running())
-        time.sleep(0.3)
         windowed = browser.frame()
         state = "return [document.fullscreenElement && document.fullscreenElement.id, " \
                 "canvas.width, canvas.height, innerWidth, innerHeight]".replace(
                     "canvas.", "document.getElementById('canvas').")
         browser.keys(" ")
         # The canvas has the screen, then its buffer takes the screen's size.
-        full = wait_until(
+        full = browser.wait(
             lambda: (lambda s: s[0] == "canvas" and s[1:3] == s[3:5] and s)(browser.js(state)))
         self.assertTrue(full, f"after Space: {browser.js(state)}")
-        time.sleep(0.3)
-        frame = browser.frame()
+
         # Reshaped: the view fills the screen, and the credit line stands at its top.
-        self.assertTrue(frames.is_sky(frame.getpixel((full[1] // 2, 5))))
-        top = frame.crop((0, 0, 300, 40)).getdata()
-        self.assertGreater(sum(1 for p in top if frames.is_red(p)), 20,
-                           "the frame is drawn again over the whole new size")
+        def reshaped(frame):
+            top = frame.crop((0, 0, 300, 40)).getdata()
+            return frames.is_sky(frame.getpixel((full[1] // 2, 5))), sum(1 for p in top if frames.is_red(p))
+        sky, red = reshaped(browser.wait_frame(lambda f: (lambda sky, red: sky and red > 20)(*reshaped(f))))
+        self.assertTrue(sky, "sky at the top of the full screen")
+        self.assertGreater(red, 20, "the frame is drawn again over the whole new size")
         browser.keys(" ")
-        self.assertTrue(wait_until(lambda: browser.js(state)[:3] == [None, 640, 480]))
-        time.sleep(0.3)
-        differ, red = frames.compare(windowed, browser.frame(), [glyphs.frame_rate_box()])
-        self.assertLess(differ, frames.TOLERANCE)
-        self.assertEqual(red, 0)
+        self.assertTrue(browser.wait(lambda: browser.js(state)[:3] == [None, 640, 480]))
+        frames.wait_same_frame(self, lambda: windowed, browser.frame, "windowed again", glyphs.frame_rate_box())
 
     def test_first_random_drop_shows(self):
         # Frames held: the frame after the a key is drawn before the next idle step, with the
@@ -402,14 +414,11 @@ class Page(unittest.TestCase):
         browser.open(page())
         self.assertTrue(browser.wait_running())
         browser.keys("h")
-        time.sleep(0.3)
-        flat = browser.frame()
+        flat = browser.wait_frame(lambda f: glyphs.read_help(f)[0] != "Help")
         browser.keys(*[KEYS["Right"]] * 30, *[KEYS["Up"]] * 30)  # Right and Up: a trail of drops
-        time.sleep(0.4)
-        rippled = browser.frame()
-        time.sleep(0.3)
-        later = browser.frame()
+        rippled = browser.wait_frame(lambda f: frames.compare(flat, f)[0] > 0.05)
         self.assertGreater(frames.compare(flat, rippled)[0], 0.05)
+        later = browser.wait_frame(lambda f: frames.compare(rippled, f)[0] > 0.02)
         self.assertGreater(frames.compare(rippled, later)[0], 0.02, "the ripples move on")
 
     def test_one_idle_step_per_animation_frame(self):
@@ -421,7 +430,6 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]))
         browser.js("return window.__frames.step(1)")
         browser.keys("h", *["i"] * 40)
-        time.sleep(1.0)
         browser.js("return window.__frames.step(2)")
         frame = browser.frame()
         pixels = frame.load()
@@ -444,10 +452,9 @@ class Page(unittest.TestCase):
         start = browser.js("return [window.__frames.count, performance.now()]")
         # At least 2.5 s and 100 frames: the text has counted 50 frames of the span since
         # (an engine that draws slowly under load takes longer than 2.5 s for them).
-        time.sleep(2.5)
-        end = wait_until(lambda: (lambda now: now[0] - start[0] >= 100 and now)(
+        end = browser.wait(lambda: (lambda now: now[0] - start[0] >= 100 and now[1] - start[1] >= 2500 and now)(
             browser.js("return [window.__frames.count, performance.now()]")), 30)
-        self.assertTrue(end, "100 animation frames in 32.5 s")
+        self.assertTrue(end, "100 animation frames and 2.5 s in 30 s")
         shown = glyphs.read_frame_rate(browser.frame())
         real = (end[0] - start[0]) / (end[1] - start[1]) * 1000
         self.assertIsNotNone(shown, "the frame-rate text reads as a number")
@@ -509,11 +516,14 @@ class Console(unittest.TestCase):
         for key in ["a", "i", "k", "j", "l", "t", "f", "h", "m", "H", "M", "T", "F", "A",
                     KEYS["Left"], KEYS["Up"], KEYS["Right"], KEYS["Down"]]:
             browser.keys(key)
-            time.sleep(0.05)
+            browser.after_frames(1)
+        full = "return document.fullscreenElement !== null"
         browser.keys(" ")
-        time.sleep(0.5)
+        self.assertTrue(browser.wait(lambda: browser.js(full)), "full screen")
+        browser.after_frames(3)
         browser.keys(" ")
-        time.sleep(0.5)
+        self.assertTrue(browser.wait(lambda: not browser.js(full)), "full screen left")
+        browser.after_frames(3)
         browser.keys(KEYS["Escape"])
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
         read()
@@ -524,7 +534,7 @@ class Console(unittest.TestCase):
         browser.choose_file(local_file("checker.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
         browser.keys("t", "h")
-        time.sleep(0.3)
+        browser.after_frames(3)
         read()
         print(f"  {len(messages)} console messages", file=sys.stderr)
         self.assertEqual([m for m in messages if LAYER_WARNING in m], [])

@@ -11,7 +11,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.request
 
@@ -128,8 +127,7 @@ class Screens(unittest.TestCase):
     def desktop_frame(self, width, height):
         with contextlib.closing(desktop.run("pool.rgb", site.dir, geometry=f"{width}x{height}")) as run:
             self.assertTrue(run.wait_window())
-            time.sleep(1.0)
-            frame = run.frame()
+            frame = run.wait_drawn()
             run.key("Escape")
             self.assertEqual(run.wait(), (0, [BANNER]))
         self.assertEqual(frame.size, (width, height), "the desktop window took the size asked")
@@ -137,7 +135,7 @@ class Screens(unittest.TestCase):
 
     def page_frame(self, browser):
         browser.js("document.getElementById('canvas').scrollIntoView({block: 'start'})")
-        time.sleep(0.5)
+        browser.after_frames(2)
         return browser.frame()
 
     @needs("mobile", "touch")
@@ -150,7 +148,8 @@ class Screens(unittest.TestCase):
         for name, width, height, scale, touch in SCREENS:
             with self.subTest(name):
                 phone.emulate(width, height, 1, touch, mobile=touch)
-                time.sleep(0.5)
+                # The page's resize steps and its canvas's observer run in the frames after.
+                phone.after_frames(3)
                 w, h = self.check_layout(phone, f"{name} at ratio 1", touch)
                 # The program reshaped to the canvas's new size: its frame is the desktop's
                 # at that window size.
@@ -263,8 +262,7 @@ class Pictures(unittest.TestCase):
                 self.assertEqual(self.browser.log(), [BANNER])
                 with contextlib.closing(desktop.run(name + ".rgb", site.dir)) as run:
                     self.assertTrue(run.wait_window())
-                    time.sleep(1.0)
-                    frames.assert_same_frame(self, self.browser.frame(), run.frame(), name, glyphs.frame_rate_box())
+                    frames.wait_same_frame(self, self.browser.frame, run.frame, name, glyphs.frame_rate_box())
                     run.key("Escape")
                     self.assertEqual(run.wait(), (0, [BANNER]))
 
@@ -308,11 +306,11 @@ class Pictures(unittest.TestCase):
         width, height = (int(v) for v in note.split("scaled down to ")[1].split(" to fit")[0].split(" x "))
         self.assertLessEqual(width * height, 4096 * 4096)
         self.assertAlmostEqual(width / height, 5000 / 4000, delta=0.01)
-        time.sleep(1.0)
         # The surface shows the picture's colour.
-        frame = self.browser.frame().crop((200, 380, 440, 470))
-        reds = sum(n for n, p in frame.getcolors(1 << 16) if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2])
-        self.assertGreater(reds, 5000)
+        def reds(frame):
+            crop = frame.crop((200, 380, 440, 470))
+            return sum(n for n, p in crop.getcolors(1 << 16) if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2])
+        self.assertGreater(reds(self.browser.wait_frame(lambda f: reds(f) > 5000)), 5000)
 
 
 class CompressedSite(unittest.TestCase):
