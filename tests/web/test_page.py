@@ -2,9 +2,10 @@
 side with the desktop program in Xvfb: the same frames (within a tolerance), the same messages
 and exit statuses, the same help text and drops where the arrows put them; the page's own
 behaviour (file chooser and drop, the texture's name, refused names, touch buttons, start
-again, an ended demo's last frame, no WebGL or a context lost: one line and 255), one idle
-step per animation frame, a console without the layer's warnings, and the desktop GLUT's
-glyphs.
+again, an ended demo's last frame, pictures too large scaled to the size the note gives,
+keys with Ctrl or Alt left to the browser, no WebGL or a context lost: one line and 255), one
+idle step per animation frame, a page that never starts failing a test at once, a console
+without the layer's warnings, and the desktop GLUT's glyphs.
     python3 -m tests.web.test_page --engine chromium --web-build build-web \\
         --desktop build-ci/src/water --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
 (from the repository's root). Frames are compared outside the frame rate's number, which
@@ -23,11 +24,13 @@ import zlib
 
 from PIL import Image
 
+from PIL import Image
+
 from harness import args as harness_args
 from harness import frames, sgi
-from harness.browser import KEYS, Browser
+from harness.browser import KEYS, Browser, PageFailed
 from harness.desktop import Desktop
-from harness.engines import needs
+from harness.engines import NO_WEBGL, needs
 from harness.glyphs import HELP_LINES, Glyphs
 from harness.project import BANNER, LAYER_WARNING
 from harness.site import Site
@@ -72,6 +75,13 @@ def setUpModule():
     files["grey.bw"] = sgi.grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
     # 27000 x 27000, two channels: a pixel block of 1.46 GB, more than the page's 1 GiB.
     files["sub/oom.rgb"] = sgi.rle_shared(27000, 27000, 2)
+    # Pages that never start: the built page beside a module the browser refuses, or with a
+    # script that does not parse.
+    built = os.path.join(ARGS.web_build, "site")
+    for folder, broken in NEVER_STARTS.items():
+        for name in ("index.html", "page.js", "water.js", "water.wasm", "pool.rgb"):
+            with open(os.path.join(built, name), "rb") as f:
+                files[f"{folder}/{name}"] = broken[1] if name == broken[0] else f.read()
     # A part that fails to start takes down those started before it.
     try:
         site = Site(os.path.join(ARGS.web_build, "site"), files)
@@ -86,6 +96,54 @@ def tearDownModule():
     for part in (browser, desktop, site):
         if part:
             part.close()
+
+
+# The pages that never start: folder -> (the file that fails, its bytes, what the page's
+# failure names).
+NEVER_STARTS = {
+    "refused-module": ("water.wasm", b"\0asm\1\0\0\0 no module", "the module does not start"),
+    "script-error": ("page.js", b"'use strict';\nconst = 1;\n", "SyntaxError"),
+}
+
+# Pictures larger than the page takes, as GIF (decoded by the browser and made into an SGI
+# image by the page): name, size, and the size the program must get, given the largest
+# side the page allows (WebGL's largest texture).
+TOO_LARGE = [
+    # 20 million pixels: both sides scaled by the square root of 16 Mi / 20 M.
+    ("photo.gif", 5000, 4000, lambda side: (4579, 3663)),
+    # Longer than WebGL's largest texture: that side becomes the largest, the other follows.
+    ("long.gif", 20000, 100, lambda side: (side, 100 * side // 20000)),
+]
+# The most pixels the page makes a texture of, as its note says.
+PAGE_PIXELS = 4096 * 4096
+
+# The page's newest module kept (the page makes one per run with createWater), to read the
+# file the program was given.
+MODULE_SPY = """
+(() => {
+  let create;
+  Object.defineProperty(window, 'createWater', {
+    configurable: true,
+    get: () => create,
+    set: (real) => { create = (module) => { window.__module = module; return real(module); }; },
+  });
+})();
+"""
+# The size in an SGI header (bytes 6 to 9, big-endian) of the file the program reads.
+PROGRAM_FILE_SIZE = """
+const FS = window.__module.FS, stream = FS.open(arguments[0], 'r'), header = new Uint8Array(10);
+FS.read(stream, header, 0, 10, 0);
+FS.close(stream);
+return [header[6] << 8 | header[7], header[8] << 8 | header[9]];
+"""
+
+# Keeps whether each keydown of an f was prevented, as the page's handlers left it.
+F_PREVENTED = """
+window.__f_prevented = [];
+addEventListener('keydown', (e) => {
+  if (e.key.toLowerCase() === 'f') window.__f_prevented.push([e.ctrlKey, e.altKey, e.defaultPrevented]);
+});
+"""
 
 
 def page(query=""):
@@ -351,6 +409,59 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.log()[1].startswith("named.rgb: truncated"), browser.log())
         self.assertEqual(texture(), "named.rgb")
 
+    def test_pictures_too_large_are_scaled_to_fit_and_say_so(self):
+        browser.open(page(), scripts=[MODULE_SPY])
+        self.assertTrue(browser.wait_running(), browser.log())
+        largest = browser.js("const gl = document.createElement('canvas').getContext('webgl');"
+                             "const size = gl.getParameter(gl.MAX_TEXTURE_SIZE);"
+                             "gl.getExtension('WEBGL_lose_context').loseContext();"
+                             "return size;")
+        self.assertTrue(5000 <= largest < 20000, f"WebGL's largest texture here, {largest}, "
+                        "takes the photo's sides and not the long picture's")
+        for name, width, height, scaled in TOO_LARGE:
+            with self.subTest(name):
+                out = io.BytesIO()
+                Image.new("RGB", (width, height), (200, 60, 40)).save(out, "GIF")
+                browser.choose_file(local_file(name, out.getvalue()))
+                started = lambda lines: texture() == name and BANNER in lines
+                self.assertTrue(browser.wait_log(started, 60), browser.log())
+                size = scaled(largest)
+                note = (f"{name}: {width} x {height} pixels, scaled down to {size[0]} x {size[1]} to "
+                        f"fit this page (at most {largest} pixels a side and {PAGE_PIXELS} in all)")
+                self.assertEqual(browser.log(), [note, BANNER])
+                self.assertEqual(browser.js(PROGRAM_FILE_SIZE, name), list(size), "the program's picture")
+
+                # The surface shows the picture's colour.
+                def reds(frame):
+                    crop = frame.crop((200, 380, 440, 470))
+                    return sum(n for n, p in crop.getcolors(1 << 16) if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2])
+                self.assertGreater(reds(browser.wait_frame(lambda f: reds(f) > 5000)), 5000)
+        # Start again runs the last picture anew with its note.
+        browser.keys(KEYS["Escape"])
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
+        browser.click("#again")
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == [BANNER], 60), browser.log())
+        self.assertEqual(browser.log(), [note, BANNER], "after Start again")
+
+    def test_keys_with_ctrl_or_alt_are_left_to_the_browser(self):
+        # Ctrl+F is the browser's find, not the fog's f: the frame stays, the key goes on to
+        # the browser. f alone is the fog's.
+        browser.open(page(), hold_frames=True, scripts=[F_PREVENTED])
+        self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]))
+        browser.js("return window.__frames.step(3)")
+        before = browser.frame()
+        box = glyphs.frame_rate_box()
+        for held in ("Control", "Alt"):
+            browser.chord([held], "f")
+            browser.js("return window.__frames.step(2)")
+            frames.assert_same_frame(self, before, browser.frame(), f"after {held}+F", box)
+        browser.keys("f")
+        browser.js("return window.__frames.step(2)")
+        self.assertGreater(frames.compare(before, browser.frame(), [box])[0], 0.05, "f toggles the fog")
+        # [Ctrl, Alt, prevented] of each f.
+        self.assertEqual(browser.js("return window.__f_prevented"),
+                         [[True, False, False], [False, True, False], [False, False, True]])
+
     def test_key_buttons_send_the_keys(self):
         # Pressed by a script, as a tap presses them: in every engine, shown or not.
         browser.open(page())
@@ -482,6 +593,13 @@ class WebGLMissing(unittest.TestCase):
         off.click("#again")
         self.assertTrue(off.wait_log(lambda got: got == lines), off.log())
 
+    def test_a_browser_without_webgl_says_so(self):
+        # No WebGL at all, whatever the engine's switch does: WebGLRenderingContext is not
+        # there (taken away before the page's scripts run).
+        browser.open(page(), scripts=["delete window.WebGLRenderingContext;"])
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
+        self.assertEqual(browser.log(), [BANNER, NO_WEBGL, "exit status 255"])
+
     def test_context_lost_while_running_ends_with_255(self):
         browser.open(page())
         self.assertTrue(browser.wait_running(), browser.log())
@@ -497,6 +615,19 @@ class WebGLMissing(unittest.TestCase):
         self.assertGreater(dark / (640 * 480), 0.9)
         browser.click("#again")
         self.assertTrue(browser.wait_running(), browser.log())
+
+
+class NeverStarts(unittest.TestCase):
+    """A page whose demo never starts fails a test's wait at once, with the page's reason,
+    not after the wait's bound."""
+
+    def test_a_page_that_never_starts_fails_the_wait_with_its_reason(self):
+        for folder, (_, _, reason) in NEVER_STARTS.items():
+            with self.subTest(folder):
+                browser.open(f"{site.url}{folder}/index.html")
+                with self.assertRaises(PageFailed) as failed:
+                    browser.wait_running()
+                self.assertIn(reason, str(failed.exception))
 
 
 class Console(unittest.TestCase):

@@ -292,26 +292,6 @@ class Pictures(unittest.TestCase):
         self.assertTrue(self.browser.wait_running(), self.browser.log())
         self.assertEqual(self.browser.log(), [BANNER])
 
-    def test_a_picture_the_page_converts_too_large_is_scaled_down_and_says_so(self):
-        # 5000 x 4000: 20 million pixels, more than the page makes a texture of.
-        out = io.BytesIO()
-        Image.new("RGB", (5000, 4000), (200, 60, 40)).save(out, "WEBP", lossless=True)
-        self.browser.open(site.url + "index.html?geometry=640x480")
-        self.assertTrue(self.browser.wait_running())
-        self.browser.choose_file(self.write("large.webp", out.getvalue()))
-        self.assertTrue(self.browser.wait_log(lambda got: len(got) >= 2 and got[1] == BANNER, 60),
-                        self.browser.log())
-        note = self.browser.log()[0]
-        self.assertTrue(note.startswith("large.webp: 5000 x 4000 pixels, scaled down to "), note)
-        width, height = (int(v) for v in note.split("scaled down to ")[1].split(" to fit")[0].split(" x "))
-        self.assertLessEqual(width * height, 4096 * 4096)
-        self.assertAlmostEqual(width / height, 5000 / 4000, delta=0.01)
-        # The surface shows the picture's colour.
-        def reds(frame):
-            crop = frame.crop((200, 380, 440, 470))
-            return sum(n for n, p in crop.getcolors(1 << 16) if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2])
-        self.assertGreater(reds(self.browser.wait_frame(lambda f: reds(f) > 5000)), 5000)
-
 
 class CompressedSite(unittest.TestCase):
     def fetch(self, name, accept):
