@@ -93,12 +93,23 @@ class DesktopRun:
                              capture_output=True, check=True).stdout
         return Image.open(io.BytesIO(png)).convert("RGB")
 
-    def wait_frame(self, done, timeout=20):
+    def wait_frame(self, done, timeout=20, held=False):
         """The window's first picture of which done holds, within timeout seconds, or the last
-        one taken after them: the caller checks done on it again."""
+        one taken after them: the caller checks done on it again. held: the program is held
+        (hold) and runs a little before each picture (until it has had a clock tick of the
+        processor: a few idle steps), held again while it is taken, so that the picture is
+        one of a few steps after whatever it waited for, however slowly pictures come on a
+        busy machine; it stays held after."""
         last = []
 
         def frame():
+            if held:
+                ticks = self._processor_ticks()
+                self.release()
+                try:
+                    wait_until(lambda: self.proc.poll() is not None or self._processor_ticks() > ticks, 5, 0.001)
+                finally:
+                    self.hold()
             if self.proc.poll() is not None:
                 raise AssertionError(f"the desktop program ended with status {self.proc.returncode}")
             last[:] = [self.frame()]
@@ -112,12 +123,17 @@ class DesktopRun:
 
     def hold(self):
         """Stops the program where it is (SIGSTOP): keys sent meanwhile wait in its X
-        connection, and release() has it read them all at once, before its next idle step, as
-        the page takes keys between two held frames."""
+        connection, to be read all at once, before its next idle step, as the page takes keys
+        between two held frames."""
         os.kill(self.proc.pid, signal.SIGSTOP)
 
     def release(self):
         os.kill(self.proc.pid, signal.SIGCONT)
+
+    def _processor_ticks(self):
+        with open(f"/proc/{self.proc.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime and stime, in clock ticks
 
     def key(self, *names):
         # Without a window manager the window under the pointer takes the keys (XTest).

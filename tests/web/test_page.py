@@ -18,7 +18,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import zlib
 
@@ -301,9 +300,10 @@ class SideBySide(unittest.TestCase):
     def test_arrow_drops_land_where_the_desktops_do(self):
         # Up eight times, then Right eight times, from the corner where the focus starts. The
         # page's frames are held, the desktop is held while the keys queue: each takes all of
-        # them before its next idle step (a desktop under load would otherwise take them over
-        # several, and no frame of the page's would match its trail). Of the page's frames
-        # after the keys, the one nearest the desktop's shows the drops' trail at the same place.
+        # them before its next idle step. The desktop's picture is one of a few steps after the
+        # keys (it runs a little at a time, held for each picture: free, it made hundreds of
+        # steps during a slow grab). Of the page's frames after the keys, the one that is the
+        # desktop's shows the drops' trail at the same place.
         arrows = ["Up"] * 8 + ["Right"] * 8
         box = glyphs.frame_rate_box()
         run = desktop.run("pool.rgb", site.dir, self)
@@ -313,11 +313,9 @@ class SideBySide(unittest.TestCase):
         flat = run.wait_frame(lambda f: frames.drawn(f) and glyphs.read_help(f)[0] != "Help")
         run.hold()
         run.key("--delay", "0", *arrows)
-        start = time.monotonic()
-        run.release()
-        desktop_frame = run.wait_frame(lambda f: frames.change_centre(flat, f, box) is not None)
-        desktop_time = time.monotonic() - start
+        desktop_frame = run.wait_frame(lambda f: frames.change_centre(flat, f, box) is not None, held=True)
         desktop_centre = frames.change_centre(flat, desktop_frame, box)
+        run.release()
         run.key("Escape")
         self.assertEqual(run.wait(), (0, [BANNER]))
         browser.open(page(), hold_frames=True)
@@ -326,26 +324,30 @@ class SideBySide(unittest.TestCase):
         browser.js("return window.__frames.step(3)")
         flat = browser.frame()
         browser.keys(*[KEYS[k] for k in arrows])
-        # Two idle steps at a time, as many as the desktop can have made since the keys (its
-        # frame rate over the time from the keys to its frame), and a margin.
-        rate = glyphs.read_frame_rate(desktop_frame) or 500
-        steps = int(rate * desktop_time * 1.5) + 10
+        # Every idle step from the first, whose frame shows the drops still as the raised boxes
+        # that the desktop's picture may show (a search two steps at a time missed it, and
+        # found a faded frame nearest), up to far more steps than the desktop makes in a tick
+        # of the processor; the frame that is the desktop's ends the search.
+        steps = 100
         best = None
-        for _ in range(min(steps, 300) // 2):
-            browser.js("return window.__frames.step(2)")
+        for step in range(1, steps + 1):
+            browser.js("return window.__frames.step(1)")
             frame = browser.frame()
-            differ, _ = frames.compare(frame, desktop_frame, [glyphs.frame_rate_box()])
+            differ, _ = frames.compare(frame, desktop_frame, [box])
             if best is None or differ < best[0]:
-                best = (differ, frame)
-        page_centre = frames.change_centre(flat, best[1], glyphs.frame_rate_box())
+                best = (differ, frame, step)
+            if differ <= frames.TOLERANCE:
+                break
+        page_centre = frames.change_centre(flat, best[1], box)
         self.assertIsNotNone(desktop_centre, "the drops show on the desktop")
         self.assertIsNotNone(page_centre, f"the page's frame nearest the desktop's shows no drops "
                                           f"(the desktop's centre: {desktop_centre})")
         distance = ((page_centre[0] - desktop_centre[0]) ** 2 + (page_centre[1] - desktop_centre[1]) ** 2) ** 0.5
         print(f"  drops' centre: page {page_centre[0]:.0f},{page_centre[1]:.0f}, desktop "
-              f"{desktop_centre[0]:.0f},{desktop_centre[1]:.0f}; nearest frame {best[0]:.2%} "
-              f"of the pixels differ; {steps} steps searched", file=sys.stderr)
+              f"{desktop_centre[0]:.0f},{desktop_centre[1]:.0f}; nearest frame, after {best[2]} of "
+              f"{steps} steps, {best[0]:.2%} of the pixels differ", file=sys.stderr)
         self.assertLess(distance, 20, f"page {page_centre}, desktop {desktop_centre}")
+        frames.assert_same_frame(self, best[1], desktop_frame, f"{best[2]} steps after the arrows", box)
 
 
 class Page(unittest.TestCase):
@@ -609,10 +611,9 @@ class WebGLMissing(unittest.TestCase):
         self.assertEqual(browser.log(), [BANNER, "water: GLUT: the browser lost this page's WebGL context",
                                          "exit status 255"])
         self.assertEqual(ended_overlay(), [True, True])
-        # Nothing of the lost context shows: the ended line on black.
-        frame = browser.frame()
-        dark = sum(1 for p in frame.getdata() if max(p) < 20)
-        self.assertGreater(dark / (640 * 480), 0.9)
+        # Nothing of the lost context shows: the ended line on black (in the page's next frame).
+        dark = lambda frame: sum(1 for p in frame.getdata() if max(p) < 20) / (640 * 480)
+        self.assertGreater(dark(browser.wait_frame(lambda f: dark(f) > 0.9)), 0.9)
         browser.click("#again")
         self.assertTrue(browser.wait_running(), browser.log())
 
