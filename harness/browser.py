@@ -100,8 +100,9 @@ class Browser:
         return self.wait(lambda: done(self.log()), timeout)
 
     def wait_running(self):
-        """True once the banner is written and the program draws (frames are counted)."""
-        return self.wait_log(lambda lines: lines[:1] == [BANNER]) and \
+        """True once the banner is written (after the page's notes, if any) and the program
+        draws (frames are counted)."""
+        return self.wait_log(lambda lines: BANNER in lines) and \
             self.wait(lambda: self.js("return window.__frames.count") > 5)
 
     def wait_frame(self, done, timeout=20):

@@ -23,8 +23,6 @@ import zlib
 
 from PIL import Image
 
-from PIL import Image
-
 from harness import args as harness_args
 from harness import frames, sgi
 from harness.browser import KEYS, Browser, PageFailed
@@ -96,6 +94,9 @@ def tearDownModule():
         if part:
             part.close()
 
+
+# The page's line when the browser gives a lost context back and the demo starts again.
+RESTORED = "The browser gave this page its WebGL context back: the demo starts again."
 
 # The pages that never start: folder -> (the file that fails, its bytes, what the page's
 # failure names).
@@ -425,8 +426,9 @@ class Page(unittest.TestCase):
                 out = io.BytesIO()
                 Image.new("RGB", (width, height), (200, 60, 40)).save(out, "GIF")
                 browser.choose_file(local_file(name, out.getvalue()))
-                started = lambda lines: texture() == name and BANNER in lines
-                self.assertTrue(browser.wait_log(started, 60), browser.log())
+                # (The texture's name first: the log read after it is the new run's.)
+                self.assertTrue(browser.wait(lambda: texture() == name and BANNER in browser.log(), 60),
+                                browser.log())
                 size = scaled(largest)
                 note = (f"{name}: {width} x {height} pixels, scaled down to {size[0]} x {size[1]} to "
                         f"fit this page (at most {largest} pixels a side and {PAGE_PIXELS} in all)")
@@ -605,8 +607,9 @@ class WebGLMissing(unittest.TestCase):
     def test_context_lost_while_running_ends_with_255(self):
         browser.open(page())
         self.assertTrue(browser.wait_running(), browser.log())
-        browser.js("document.getElementById('canvas').getContext('webgl')"
-                   ".getExtension('WEBGL_lose_context').loseContext()")
+        # (A lost context has no extensions to ask for: the one that gives it back is kept.)
+        browser.js("window.__lose = document.getElementById('canvas').getContext('webgl')"
+                   ".getExtension('WEBGL_lose_context'); window.__lose.loseContext()")
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
         self.assertEqual(browser.log(), [BANNER, "water: GLUT: the browser lost this page's WebGL context",
                                          "exit status 255"])
@@ -614,6 +617,16 @@ class WebGLMissing(unittest.TestCase):
         # Nothing of the lost context shows: the ended line on black (in the page's next frame).
         dark = lambda frame: sum(1 for p in frame.getdata() if max(p) < 20) / (640 * 480)
         self.assertGreater(dark(browser.wait_frame(lambda f: dark(f) > 0.9)), 0.9)
+        # The browser gives the context back (as after its GPU process started anew): the
+        # page starts the demo again by itself, and says so.
+        browser.js("window.__lose.restoreContext()")
+        self.assertTrue(browser.wait_running(), browser.log())
+        self.assertEqual(browser.log(), [RESTORED, BANNER])
+        self.assertFalse(ended_overlay()[0], "the ended line is gone")
+        # Start again after a loss with no context given back.
+        browser.js("window.__lose = document.getElementById('canvas').getContext('webgl')"
+                   ".getExtension('WEBGL_lose_context'); window.__lose.loseContext()")
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
         browser.click("#again")
         self.assertTrue(browser.wait_running(), browser.log())
 
