@@ -50,6 +50,10 @@ PAGE_WATCH = """
   console.error = (...args) => { watch.errors.push(args.map(String).join(' ')); error(...args); };
 })();
 """
+# The longest a page's load may take before the driver gives up on it (WebDriver's own default
+# is 300 s): the site is on this machine, and under load a page loads in seconds.
+PAGE_LOAD_SECONDS = 60
+
 # WebDriver's codes of the modifier keys, which PAGE_WATCH does not count.
 MODIFIER_CODES = "\ue008\ue009\ue00a\ue03d\ue050\ue051\ue052\ue053"
 
