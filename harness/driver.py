@@ -6,22 +6,28 @@ import os
 import re
 import shutil
 
-# Animation frames the test can hold and release one at a time, and a count of those run.
+# Animation frames the test can hold and release one at a time, a count of those run, and
+# when each began (times[i - 1]: performance.now() as frame i's callbacks start).
 FRAME_CONTROL = """
 (() => {
   const real = window.requestAnimationFrame.bind(window);
-  const control = {hold: false, queue: [], count: 0};
+  const control = {hold: false, queue: [], count: 0, times: []};
   window.__frames = control;
+  const counted = (callbacks, t) => {
+    control.count++;
+    control.times.push(performance.now());
+    callbacks.forEach((cb) => cb(t));
+  };
   window.requestAnimationFrame = (cb) => {
     if (control.hold) { control.queue.push(cb); return 0; }
-    return real((t) => { control.count++; cb(t); });
+    return real((t) => counted([cb], t));
   };
   // Runs n frames of the held callbacks, each in a real animation frame.
   control.step = (n) => new Promise((resolve) => {
     const one = (left) => {
       if (left === 0) return resolve(control.count);
       const due = control.queue.splice(0);
-      real((t) => { control.count++; due.forEach((cb) => cb(t)); one(left - 1); });
+      real((t) => { counted(due, t); one(left - 1); });
     };
     one(n);
   });

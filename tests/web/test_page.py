@@ -564,17 +564,25 @@ class Page(unittest.TestCase):
     def test_frame_rate_text_shows_the_real_rate(self):
         browser.open(page())
         self.assertTrue(browser.wait_running())
-        start = browser.js("return [window.__frames.count, performance.now()]")
-        # At least 2.5 s and 100 frames: the text has counted 50 frames of the span since
-        # (an engine that draws slowly under load takes longer than 2.5 s for them).
-        end = browser.wait(lambda: (lambda now: now[0] - start[0] >= 100 and now[1] - start[1] >= 2500 and now)(
-            browser.js("return [window.__frames.count, performance.now()]")), 30)
-        self.assertTrue(end, "100 animation frames and 2.5 s in 30 s")
+        # 100 frames more: the text has measured a whole 50 after its first (which counts the
+        # start-up too).
+        start = browser.js("return window.__frames.count")
+        self.assertTrue(browser.wait(lambda: browser.js("return window.__frames.count") >= start + 100, 60),
+                        "100 animation frames in 60 s")
+        # Held, the canvas keeps the frame last drawn, whose text measured the 50 frames up to
+        # the last multiple of 50: one animation frame a frame of the program's (two more if a
+        # resize drew, hence the neighbours).
+        browser.js("window.__frames.hold = true")
+        browser.after_frames(2)
+        count, times = browser.js("return [window.__frames.count, window.__frames.times]")
         shown = glyphs.read_frame_rate(browser.frame())
-        real = (end[0] - start[0]) / (end[1] - start[1]) * 1000
         self.assertIsNotNone(shown, "the frame-rate text reads as a number")
-        # The text counts the last 50 frames, the test 2.5 s of them: a margin for the load.
-        self.assertLess(abs(shown - real) / real, 0.35, f"shown {shown}, animation frames {real:.1f}/s")
+        last = count // 50 * 50
+        rates = [50000 / (times[k - 1] - times[k - 51]) for k in range(last - 2, last + 3) if 51 <= k <= count]
+        # Within 5 %: the text and the test read the same clock at each frame's start, a
+        # little apart however loaded the machine.
+        self.assertTrue(any(abs(shown - rate) / rate < 0.05 for rate in rates),
+                        f"shown {shown}, the rates of the 50 frames up to frames {last - 2} to {last + 2}: {rates}")
 
 
 class WebGLMissing(unittest.TestCase):
