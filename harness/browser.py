@@ -6,13 +6,19 @@ import io
 
 from PIL import Image
 
-from harness.driver import HOLD_FRAMES
+from harness.driver import HOLD_FRAMES, MODIFIER_CODES
 from harness.engines import ENGINES
 from harness.project import BANNER
 from harness.wait import wait_until
 
 # WebDriver's codes for the keys the tests press that are not characters.
-KEYS = {"Escape": "\ue00c", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015"}
+KEYS = {"Escape": "\ue00c", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015",
+        "Control": "\ue009", "Alt": "\ue00a"}
+
+
+class PageFailed(AssertionError):
+    """The page showed it failed (an error no script caught, or the page's own console.error)
+    while a test waited for it: the test fails at once with the page's reasons."""
 
 
 class EngineCannot(RuntimeError):
@@ -71,10 +77,12 @@ class Browser:
         """A script run in every page from now on, before the page's own."""
         self.engine_driver.add_script(source)
 
-    def open(self, url, hold_frames=False):
+    def open(self, url, hold_frames=False, scripts=()):
         """Loads the page; hold_frames holds its animation frames from the first on (set
-        before its scripts run), for window.__frames.step(n) to release."""
-        self.engine_driver.open(url, HOLD_FRAMES if hold_frames else None)
+        before its scripts run), for window.__frames.step(n) to release; scripts run before
+        the page's own in this load only."""
+        once = ([HOLD_FRAMES] if hold_frames else []) + list(scripts)
+        self.engine_driver.open(url, "\n".join(once) or None)
 
     def js(self, script, *args):
         """Runs a function body (arguments[i] are args; a promise returned is awaited)."""
@@ -85,18 +93,68 @@ class Browser:
         text = self.js("return document.getElementById('log').textContent")
         return text.splitlines()
 
+    def errors(self):
+        """What showed that the page failed, as harness.driver's PAGE_WATCH saw it."""
+        return self.js("return window.__page ? window.__page.errors : []")
+
+    def wait(self, done, timeout=20):
+        """done()'s first true value within timeout seconds, or its last value after them; a
+        page that shows it failed meanwhile raises PageFailed at once, with its reasons (a
+        page that never starts fails in seconds, not after every wait's bound)."""
+        def check():
+            errors = self.errors()
+            if errors:
+                raise PageFailed(f"the page failed: {'; '.join(errors)}; its log: {self.log()}")
+            return done()
+        return wait_until(check, timeout)
+
     def wait_log(self, done, timeout=20):
-        return wait_until(lambda: done(self.log()), timeout)
+        return self.wait(lambda: done(self.log()), timeout)
 
     def wait_running(self):
-        """True once the banner is written and the program draws (frames are counted)."""
-        return self.wait_log(lambda lines: lines[:1] == [BANNER]) and \
-            wait_until(lambda: self.js("return window.__frames.count") > 5)
+        """True once the banner is written (after the page's notes, if any) and the program
+        draws (frames are counted)."""
+        return self.wait_log(lambda lines: BANNER in lines) and \
+            self.wait(lambda: self.js("return window.__frames.count") > 5)
+
+    def wait_frame(self, done, timeout=20):
+        """The canvas's first picture (self.frame()) of which done holds, within timeout
+        seconds, or the last one taken after them: the caller checks done on it again."""
+        last = []
+
+        def frame():
+            last[:] = [self.frame()]
+            return done(last[0])
+        self.wait(frame, timeout)
+        return last[0]
+
+    def after_frames(self, n):
+        """Returns once the browser has run n more animation frames (counted or held or not:
+        a picture taken then shows what the page drew before)."""
+        return self.js("return window.__frames.after(arguments[0])", n)
+
+    def keys_seen(self):
+        return self.js("return window.__page ? window.__page.keys : null")
+
+    def _reach(self, count, send, timeout=20):
+        """Sends keys and returns once the page has seen count more of them (their handlers
+        have run: a driver may hand them on after it returns)."""
+        before = self.keys_seen()
+        if before is None:
+            raise RuntimeError("the page has no harness watch (harness.driver's PAGE_WATCH)")
+        send()
+        if not self.wait(lambda: self.keys_seen() >= before + count, timeout):
+            raise AssertionError(f"{self.keys_seen() - before} of {count} keys reached the page")
 
     def keys(self, *keys):
         """Keys to the element that has the keyboard, as a user types them (WebDriver's key
-        codes: KEYS names the ones the tests use)."""
-        self.engine_driver.keys("".join(keys))
+        codes: KEYS names the ones the tests use); returns once the page has had them."""
+        text = "".join(keys)
+        self._reach(sum(c not in MODIFIER_CODES for c in text), lambda: self.engine_driver.keys(text))
+
+    def chord(self, modifiers, key):
+        """One key pressed with the modifiers (KEYS' Control, Alt) held, as a user does."""
+        self._reach(1, lambda: self.engine_driver.chord([KEYS[m] for m in modifiers], key))
 
     def click(self, selector):
         """A user's click on the element the CSS selector names."""

@@ -4,7 +4,7 @@ import os
 import shutil
 import tempfile
 
-from harness.driver import FRAME_CONTROL, WebDriverClassic, require
+from harness.driver import FRAME_CONTROL, PAGE_LOAD_SECONDS, PAGE_WATCH, WebDriverClassic, require
 
 
 class Chromium(WebDriverClassic):
@@ -33,7 +33,9 @@ class Chromium(WebDriverClassic):
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service(chromedriver), options=options)
         self.version = self.driver.capabilities.get("browserVersion", "?")
+        self.driver.set_page_load_timeout(PAGE_LOAD_SECONDS)
         self.add_script(FRAME_CONTROL)
+        self.add_script(PAGE_WATCH)
 
     def close(self):
         self.driver.quit()

@@ -3,13 +3,14 @@ window the tests grab and type into, as a user's."""
 import io
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import time
 
 from PIL import Image
 
-from harness.frames import is_sky
+from harness.frames import drawn
 from harness.project import WINDOW_TITLE
 from harness.wait import wait_until
 
@@ -92,12 +93,47 @@ class DesktopRun:
                              capture_output=True, check=True).stdout
         return Image.open(io.BytesIO(png)).convert("RGB")
 
-    def wait_drawn(self, timeout=30):
-        """The window's first frame, once the program has drawn one (the sky's colour at its top
-        right corner, where an undrawn window is black): at start the water is still, so
-        every frame is the same but for the frame rate's number. None if none came."""
-        drawn = wait_until(lambda: (lambda f: is_sky(f.getpixel((f.width - 3, 2))) and f)(self.frame()), timeout)
-        return drawn or None
+    def wait_frame(self, done, timeout=20, held=False):
+        """The window's first picture of which done holds, within timeout seconds, or the last
+        one taken after them: the caller checks done on it again. held: the program is held
+        (hold) and runs a little before each picture (until it has had a clock tick of the
+        processor: a few idle steps), held again while it is taken, so that the picture is
+        one of a few steps after whatever it waited for, however slowly pictures come on a
+        busy machine; it stays held after."""
+        last = []
+
+        def frame():
+            if held:
+                ticks = self._processor_ticks()
+                self.release()
+                try:
+                    wait_until(lambda: self.proc.poll() is not None or self._processor_ticks() > ticks, 5, 0.001)
+                finally:
+                    self.hold()
+            if self.proc.poll() is not None:
+                raise AssertionError(f"the desktop program ended with status {self.proc.returncode}")
+            last[:] = [self.frame()]
+            return done(last[0])
+        wait_until(frame, timeout)
+        return last[0]
+
+    def wait_drawn(self, timeout=20):
+        """The window's first picture that shows a frame drawn: the overlay's red text in it."""
+        return self.wait_frame(drawn, timeout)
+
+    def hold(self):
+        """Stops the program where it is (SIGSTOP): keys sent meanwhile wait in its X
+        connection, to be read all at once, before its next idle step, as the page takes keys
+        between two held frames."""
+        os.kill(self.proc.pid, signal.SIGSTOP)
+
+    def release(self):
+        os.kill(self.proc.pid, signal.SIGCONT)
+
+    def _processor_ticks(self):
+        with open(f"/proc/{self.proc.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime and stime, in clock ticks
 
     def key(self, *names):
         # Without a window manager the window under the pointer takes the keys (XTest).

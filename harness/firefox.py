@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 
 from harness.desktop import start_xvfb, stop_xvfb
-from harness.driver import FRAME_CONTROL, require
+from harness.driver import FRAME_CONTROL, PAGE_WATCH, require
 from harness.wait import wait_until
 
 
@@ -125,6 +125,7 @@ class Firefox:
                                     **{"moz:scope": "chrome"})["contexts"][0]["context"]
             self.bidi("session.subscribe", events=["log.entryAdded"])
             self.add_script(FRAME_CONTROL)
+            self.add_script(PAGE_WATCH)
             self.set_window_size(width, height)
         except BaseException:
             self.close()
@@ -204,6 +205,13 @@ class Firefox:
             "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
             "actions": [{"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
                         {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+
+    def chord(self, modifiers, key):
+        down = [{"type": "keyDown", "value": m} for m in modifiers]
+        up = [{"type": "keyUp", "value": m} for m in reversed(modifiers)]
+        self.bidi("input.performActions", context=self.context, actions=[{
+            "type": "key", "id": "keyboard",
+            "actions": down + [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}] + up}])
 
     def choose_file(self, path, selector):
         self.bidi("input.setFiles", context=self.context, element=self.node(selector), files=[path])

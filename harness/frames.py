@@ -6,6 +6,7 @@ import sys
 from PIL import Image, ImageChops
 
 from harness.project import ROOT
+from harness.wait import wait_until
 
 
 def _sky():
@@ -40,6 +41,11 @@ def is_sky(p):
 
 def is_red(p):
     return p[0] >= RED_LEAST and p[1] <= RED_OTHERS and p[2] <= RED_OTHERS
+
+
+def drawn(frame):
+    """Whether the program has drawn a frame there: the overlay's red text shows."""
+    return any(is_red(p) for p in frame.getdata())
 
 
 def _mask(image, test):
@@ -81,6 +87,20 @@ def assert_same_frame(test, a, b, what, box, tolerance=TOLERANCE):
     print(f"  {what}: {differ:.3%} of the pixels differ by more than {LEVELS}", file=sys.stderr)
     test.assertLessEqual(differ, tolerance, f"{what}: {differ:.2%} of the pixels differ")
     test.assertEqual(red, 0, f"{what}: {red} pixels of the overlay's text differ")
+
+
+def wait_same_frame(test, grab_a, grab_b, what, box, tolerance=TOLERANCE, timeout=20):
+    """assert_same_frame on pictures grab_a() and grab_b(), taken anew until they agree within
+    timeout seconds (two programs reach the same moment each in its own time): the pair."""
+    pair = []
+
+    def agree():
+        pair[:] = [grab_a(), grab_b()]
+        differ, red = compare(*pair, [box])
+        return differ <= tolerance and red == 0
+    wait_until(agree, timeout)
+    assert_same_frame(test, *pair, what, box, tolerance)
+    return pair
 
 
 # A pixel that moved by more than this many levels between two frames has changed: more than

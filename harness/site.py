@@ -60,13 +60,13 @@ class Site:
         for name, data in files.items():
             if data is not None:
                 replace_file(os.path.join(self.dir, name), data)
-        for name in os.listdir(self.dir) if preload_hook else []:
-            if name.endswith(".html") and name != PRELOAD_BLANK:
-                path = os.path.join(self.dir, name)
-                with open(path, encoding="utf-8") as f:
-                    html = f.read()
-                html = re.sub(r"<head>", f'<head>\n<script src="{PRELOAD_SCRIPT}"></script>', html, count=1)
-                replace_file(path, html.encode("utf-8"))
+        pages = [os.path.join(folder, name) for folder, _, names in os.walk(self.dir) for name in names
+                 if name.endswith(".html") and name != PRELOAD_BLANK] if preload_hook else []
+        for path in pages:
+            with open(path, encoding="utf-8") as f:
+                html = f.read()
+            html = re.sub(r"<head>", f'<head>\n<script src="/{PRELOAD_SCRIPT}"></script>', html, count=1)
+            replace_file(path, html.encode("utf-8"))
         self.server = serve(self.dir)
         self.url = self.server.url
 

@@ -6,7 +6,7 @@ import subprocess
 import urllib.parse
 
 from harness.desktop import start_xvfb, stop_xvfb
-from harness.driver import FRAME_CONTROL, WebDriverClassic, require
+from harness.driver import FRAME_CONTROL, PAGE_LOAD_SECONDS, PAGE_WATCH, WebDriverClassic, require
 from harness.site import PRELOAD_BLANK, PRELOAD_KEY
 
 # MiniBrowser is not on PATH: it lies in the library's folder for the machine's architecture.
@@ -68,7 +68,8 @@ class WebKit(WebDriverClassic):
                 else:
                     os.environ["DISPLAY"] = own
             self.version = self.driver.capabilities.get("browserVersion", "?")
-            self.scripts = [CONSOLE_RECORDER, FRAME_CONTROL]
+            self.driver.set_page_load_timeout(PAGE_LOAD_SECONDS)
+            self.scripts = [CONSOLE_RECORDER, FRAME_CONTROL, PAGE_WATCH]
             self.driver.get("about:blank")
             self.set_window_size(width, height)
         except BaseException:

@@ -2,9 +2,10 @@
 side with the desktop program in Xvfb: the same frames (within a tolerance), the same messages
 and exit statuses, the same help text and drops where the arrows put them; the page's own
 behaviour (file chooser and drop, the texture's name, refused names, touch buttons, start
-again, an ended demo's last frame, no WebGL or a context lost: one line and 255), one idle
-step per animation frame, a console without the layer's warnings, and the desktop GLUT's
-glyphs.
+again, an ended demo's last frame, pictures too large scaled to the size the note gives,
+keys with Ctrl or Alt left to the browser, no WebGL or a context lost: one line and 255), one
+idle step per animation frame, a page that never starts failing a test at once, a console
+without the layer's warnings, and the desktop GLUT's glyphs.
     python3 -m tests.web.test_page --engine chromium --web-build build-web \\
         --desktop build-ci/src/water --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
 (from the repository's root). Frames are compared outside the frame rate's number, which
@@ -17,7 +18,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import zlib
 
@@ -25,9 +25,9 @@ from PIL import Image
 
 from harness import args as harness_args
 from harness import frames, sgi
-from harness.browser import KEYS, Browser
+from harness.browser import KEYS, Browser, PageFailed
 from harness.desktop import Desktop
-from harness.engines import needs
+from harness.engines import NO_WEBGL, needs
 from harness.glyphs import HELP_LINES, Glyphs
 from harness.project import BANNER, LAYER_WARNING
 from harness.site import Site
@@ -72,6 +72,13 @@ def setUpModule():
     files["grey.bw"] = sgi.grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
     # 27000 x 27000, two channels: a pixel block of 1.46 GB, more than the page's 1 GiB.
     files["sub/oom.rgb"] = sgi.rle_shared(27000, 27000, 2)
+    # Pages that never start: the built page beside a module the browser refuses, or with a
+    # script that does not parse.
+    built = os.path.join(ARGS.web_build, "site")
+    for folder, broken in NEVER_STARTS.items():
+        for name in ("index.html", "page.js", "water.js", "water.wasm", "pool.rgb"):
+            with open(os.path.join(built, name), "rb") as f:
+                files[f"{folder}/{name}"] = broken[1] if name == broken[0] else f.read()
     # A part that fails to start takes down those started before it.
     try:
         site = Site(os.path.join(ARGS.web_build, "site"), files)
@@ -86,6 +93,57 @@ def tearDownModule():
     for part in (browser, desktop, site):
         if part:
             part.close()
+
+
+# The page's line when the browser gives a lost context back and the demo starts again.
+RESTORED = "The browser gave this page its WebGL context back: the demo starts again."
+
+# The pages that never start: folder -> (the file that fails, its bytes, what the page's
+# failure names).
+NEVER_STARTS = {
+    "refused-module": ("water.wasm", b"\0asm\1\0\0\0 no module", "the module does not start"),
+    "script-error": ("page.js", b"'use strict';\nconst = 1;\n", "SyntaxError"),
+}
+
+# Pictures larger than the page takes, as GIF (decoded by the browser and made into an SGI
+# image by the page): name, size, and the size the program must get, given the largest
+# side the page allows (WebGL's largest texture).
+TOO_LARGE = [
+    # 20 million pixels: both sides scaled by the square root of 16 Mi / 20 M.
+    ("photo.gif", 5000, 4000, lambda side: (4579, 3663)),
+    # Longer than WebGL's largest texture: that side becomes the largest, the other follows.
+    ("long.gif", 20000, 100, lambda side: (side, 100 * side // 20000)),
+]
+# The most pixels the page makes a texture of, as its note says.
+PAGE_PIXELS = 4096 * 4096
+
+# The page's newest module kept (the page makes one per run with createWater), to read the
+# file the program was given.
+MODULE_SPY = """
+(() => {
+  let create;
+  Object.defineProperty(window, 'createWater', {
+    configurable: true,
+    get: () => create,
+    set: (real) => { create = (module) => { window.__module = module; return real(module); }; },
+  });
+})();
+"""
+# The size in an SGI header (bytes 6 to 9, big-endian) of the file the program reads.
+PROGRAM_FILE_SIZE = """
+const FS = window.__module.FS, stream = FS.open(arguments[0], 'r'), header = new Uint8Array(10);
+FS.read(stream, header, 0, 10, 0);
+FS.close(stream);
+return [header[6] << 8 | header[7], header[8] << 8 | header[9]];
+"""
+
+# Keeps whether each keydown of an f was prevented, as the page's handlers left it.
+F_PREVENTED = """
+window.__f_prevented = [];
+addEventListener('keydown', (e) => {
+  if (e.key.toLowerCase() === 'f') window.__f_prevented.push([e.ctrlKey, e.altKey, e.defaultPrevented]);
+});
+"""
 
 
 def page(query=""):
@@ -108,10 +166,17 @@ def ended_overlay():
                       " e.classList.contains('lost')]")
 
 
-def assertLooksEnded(test, before, after, what):
-    """The frame after the end is the last frame (before) dimmed by the page's 55 % black, or
-    with no frame drawn (before None) one even dark colour; either way with the ended line's
-    light text in its middle rows, and not the browser's lost-context picture."""
+# An ended frame: at least this share of its pixels (outside the line's rows) is the last frame
+# dimmed, or the even dark colour, and the line has at least this many light pixels (of every
+# other pixel of every other row) in its middle rows.
+ENDED_SHARE = 0.97
+ENDED_LIGHT = 50
+
+
+def ended_look(before, after):
+    """How far the frame after the end looks ended: (the share of its pixels that are the last
+    frame, before, dimmed by the page's 55 % black, or with no frame drawn (before None) one
+    even dark colour; the light pixels of the ended line in its middle rows)."""
     b = after.load()
     even = after.getpixel((5, 5))
     dimmed = counted = light = 0
@@ -126,10 +191,21 @@ def assertLooksEnded(test, before, after, what):
                 dimmed += all(abs(0.45 * u - v) <= 8 for u, v in zip(before.getpixel((x, y)), q))
             else:
                 dimmed += max(even) < 40 and all(abs(u - v) <= 4 for u, v in zip(even, q))
-    print(f"  {what}: {dimmed / counted:.1%} of the pixels are the "
+    return dimmed / counted, light
+
+
+def assertLooksEnded(test, before, what):
+    """The page's frame shows the end: the last frame (before) dimmed, or one even dark colour
+    where none was drawn, with the ended line's light text in its middle rows, and not the
+    browser's lost-context picture (waited for: the line shows in a frame of its own)."""
+    def ended(frame):
+        dimmed, light = ended_look(before, frame)
+        return dimmed > ENDED_SHARE and light > ENDED_LIGHT
+    dimmed, light = ended_look(before, browser.wait_frame(ended))
+    print(f"  {what}: {dimmed:.1%} of the pixels are the "
           f"{'last frame dimmed' if before else 'same dark colour'}", file=sys.stderr)
-    test.assertGreater(dimmed / counted, 0.97, f"{what}: the canvas does not look ended")
-    test.assertGreater(light, 50, f"{what}: no line over the canvas")
+    test.assertGreater(dimmed, ENDED_SHARE, f"{what}: the canvas does not look ended")
+    test.assertGreater(light, ENDED_LIGHT, f"{what}: no line over the canvas")
 
 
 def local_file(name, data):
@@ -151,19 +227,15 @@ class SideBySide(unittest.TestCase):
         self.assertEqual(ended_overlay(), [False, False])
         run = desktop.run("pool.rgb", site.dir, self)
         self.assertTrue(run.wait_window())
-        time.sleep(1.0)
-        previous = run.frame()
-        frames.assert_same_frame(self, browser.frame(), previous, "first frame", glyphs.frame_rate_box())
+        box = glyphs.frame_rate_box()
+        _, previous = frames.wait_same_frame(self, browser.frame, run.frame, "first frame", box)
         # Letters act alike in either case: F with Shift held.
         for key in "tFh":
             browser.keys(key)
             run.key(key)
-            time.sleep(0.6)
-            page_frame, desktop_frame = browser.frame(), run.frame()
-            differ, _ = frames.compare(desktop_frame, previous)
-            self.assertGreater(differ, 0.05, f"{key} changes the desktop's frame")
-            frames.assert_same_frame(self, page_frame, desktop_frame, f"after {key}", glyphs.frame_rate_box())
-            previous = desktop_frame
+            changed = run.wait_frame(lambda f: frames.compare(f, previous)[0] > 0.05)
+            self.assertGreater(frames.compare(changed, previous)[0], 0.05, f"{key} changes the desktop's frame")
+            _, previous = frames.wait_same_frame(self, browser.frame, run.frame, f"after {key}", box)
         last = browser.frame()
         browser.keys(KEYS["Escape"])
         run.key("Escape")
@@ -172,8 +244,7 @@ class SideBySide(unittest.TestCase):
         self.assertEqual(run.wait(), (0, [BANNER]))
         self.assertFalse(browser.js("return document.getElementById('again').hidden"))
         self.assertEqual(ended_overlay(), [True, False])
-        time.sleep(0.3)
-        assertLooksEnded(self, last, browser.frame(), "after Esc")
+        assertLooksEnded(self, last, "after Esc")
 
     def test_textures_of_other_sizes_and_channels_as_on_the_desktop(self):
         # GLU scales a side that is not a power of two to the nearest one (100 to 128, 75 to
@@ -187,8 +258,7 @@ class SideBySide(unittest.TestCase):
                 with contextlib.closing(desktop.run(name, site.dir)) as run:
                     self.assertTrue(run.wait_window())
                     run.key("h")
-                    time.sleep(1.0)
-                    frames.assert_same_frame(self, browser.frame(), run.frame(), name, glyphs.frame_rate_box())
+                    frames.wait_same_frame(self, browser.frame, run.frame, name, glyphs.frame_rate_box())
                     run.key("Escape")
                     self.assertEqual(run.wait(), (0, [BANNER]))
 
@@ -206,8 +276,7 @@ class SideBySide(unittest.TestCase):
                 self.assertEqual(texture(), name)
                 # Nothing was drawn: the canvas is black under the ended line.
                 self.assertEqual(ended_overlay(), [True, False])
-                time.sleep(0.2)
-                assertLooksEnded(self, None, browser.frame(), name)
+                assertLooksEnded(self, None, name)
         # After a bad texture the page starts again on a good one.
         browser.choose_file(local_file("checker.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
@@ -222,29 +291,32 @@ class SideBySide(unittest.TestCase):
         self.assertTrue(browser.wait_running(), browser.log())
         run = desktop.run("pool.rgb", site.dir, self)
         self.assertTrue(run.wait_window())
-        time.sleep(0.5)
         promised = [text for _, _, text in HELP_LINES]
-        self.assertEqual(glyphs.read_help(browser.frame()), promised, "the page's help")
-        self.assertEqual(glyphs.read_help(run.frame()), promised, "the desktop's help")
+        shows_help = lambda frame: glyphs.read_help(frame) == promised
+        self.assertEqual(glyphs.read_help(browser.wait_frame(shows_help)), promised, "the page's help")
+        self.assertEqual(glyphs.read_help(run.wait_frame(shows_help)), promised, "the desktop's help")
         run.key("Escape")
         self.assertEqual(run.wait(), (0, [BANNER]))
 
     def test_arrow_drops_land_where_the_desktops_do(self):
         # Up eight times, then Right eight times, from the corner where the focus starts. The
-        # desktop runs freely, the page's frames are held: of the page's frames after the
-        # same keys, the one nearest the desktop's shows the drops' trail at the same place.
+        # page's frames are held, the desktop is held while the keys queue: each takes all of
+        # them before its next idle step. The desktop's picture is one of a few steps after the
+        # keys (it runs a little at a time, held for each picture: free, it made hundreds of
+        # steps during a slow grab). Of the page's frames after the keys, the one that is the
+        # desktop's shows the drops' trail at the same place.
         arrows = ["Up"] * 8 + ["Right"] * 8
+        box = glyphs.frame_rate_box()
         run = desktop.run("pool.rgb", site.dir, self)
         self.assertTrue(run.wait_window())
+        self.assertTrue(frames.drawn(run.wait_drawn()))
         run.key("h")
-        time.sleep(0.6)
-        flat = run.frame()
-        start = time.monotonic()
+        flat = run.wait_frame(lambda f: frames.drawn(f) and glyphs.read_help(f)[0] != "Help")
+        run.hold()
         run.key("--delay", "0", *arrows)
-        time.sleep(0.1)
-        desktop_frame = run.frame()
-        desktop_time = time.monotonic() - start
-        desktop_centre = frames.change_centre(flat, desktop_frame, glyphs.frame_rate_box())
+        desktop_frame = run.wait_frame(lambda f: frames.change_centre(flat, f, box) is not None, held=True)
+        desktop_centre = frames.change_centre(flat, desktop_frame, box)
+        run.release()
         run.key("Escape")
         self.assertEqual(run.wait(), (0, [BANNER]))
         browser.open(page(), hold_frames=True)
@@ -253,26 +325,30 @@ class SideBySide(unittest.TestCase):
         browser.js("return window.__frames.step(3)")
         flat = browser.frame()
         browser.keys(*[KEYS[k] for k in arrows])
-        # Two idle steps at a time, as many as the desktop can have made since the keys (its
-        # frame rate over the time from the keys to its frame), and a margin.
-        rate = glyphs.read_frame_rate(desktop_frame) or 500
-        steps = int(rate * desktop_time * 1.5) + 10
+        # Every idle step from the first, whose frame shows the drops still as the raised boxes
+        # that the desktop's picture may show (a search two steps at a time missed it, and
+        # found a faded frame nearest), up to far more steps than the desktop makes in a tick
+        # of the processor; the frame that is the desktop's ends the search.
+        steps = 100
         best = None
-        for _ in range(min(steps, 300) // 2):
-            browser.js("return window.__frames.step(2)")
+        for step in range(1, steps + 1):
+            browser.js("return window.__frames.step(1)")
             frame = browser.frame()
-            differ, _ = frames.compare(frame, desktop_frame, [glyphs.frame_rate_box()])
+            differ, _ = frames.compare(frame, desktop_frame, [box])
             if best is None or differ < best[0]:
-                best = (differ, frame)
-        page_centre = frames.change_centre(flat, best[1], glyphs.frame_rate_box())
+                best = (differ, frame, step)
+            if differ <= frames.TOLERANCE:
+                break
+        page_centre = frames.change_centre(flat, best[1], box)
         self.assertIsNotNone(desktop_centre, "the drops show on the desktop")
         self.assertIsNotNone(page_centre, f"the page's frame nearest the desktop's shows no drops "
                                           f"(the desktop's centre: {desktop_centre})")
         distance = ((page_centre[0] - desktop_centre[0]) ** 2 + (page_centre[1] - desktop_centre[1]) ** 2) ** 0.5
         print(f"  drops' centre: page {page_centre[0]:.0f},{page_centre[1]:.0f}, desktop "
-              f"{desktop_centre[0]:.0f},{desktop_centre[1]:.0f}; nearest frame {best[0]:.2%} "
-              f"of the pixels differ; {steps} steps searched", file=sys.stderr)
+              f"{desktop_centre[0]:.0f},{desktop_centre[1]:.0f}; nearest frame, after {best[2]} of "
+              f"{steps} steps, {best[0]:.2%} of the pixels differ", file=sys.stderr)
         self.assertLess(distance, 20, f"page {page_centre}, desktop {desktop_centre}")
+        frames.assert_same_frame(self, best[1], desktop_frame, f"{best[2]} steps after the arrows", box)
 
 
 class Page(unittest.TestCase):
@@ -291,7 +367,8 @@ class Page(unittest.TestCase):
                 query = "?image=" + "".join(c if c.isalnum() else f"%{ord(c):02X}" for c in name)
                 browser.open(page(query))
                 self.assertTrue(browser.wait_log(lambda lines: lines))
-                time.sleep(0.2)
+                # A few frames for anything that would come after the refusal.
+                browser.after_frames(5)
                 lines = browser.log()
                 self.assertEqual(len(lines), 1, lines)
                 self.assertIn("refused", lines[0])
@@ -308,11 +385,12 @@ class Page(unittest.TestCase):
         # A texture of red and green squares, chosen: the surface shows red and green.
         browser.choose_file(local_file("squares.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
-        time.sleep(0.3)
-        frame = browser.frame().crop((200, 350, 440, 470))
-        colours = frame.getcolors(1 << 16)
-        reds = sum(n for n, p in colours if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2] + 20)
-        greens = sum(n for n, p in colours if p[1] > 2 * p[0] + 20 and p[1] > p[2] + 20)
+
+        def reds_and_greens(frame):
+            colours = frame.crop((200, 350, 440, 470)).getcolors(1 << 16)
+            return (sum(n for n, p in colours if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2] + 20),
+                    sum(n for n, p in colours if p[1] > 2 * p[0] + 20 and p[1] > p[2] + 20))
+        reds, greens = reds_and_greens(browser.wait_frame(lambda f: min(reds_and_greens(f)) > 1000))
         self.assertGreater(reds, 1000)
         self.assertGreater(greens, 1000)
         self.assertEqual(texture(), "squares.rgb")
@@ -334,17 +412,69 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.log()[1].startswith("named.rgb: truncated"), browser.log())
         self.assertEqual(texture(), "named.rgb")
 
+    def test_pictures_too_large_are_scaled_to_fit_and_say_so(self):
+        browser.open(page(), scripts=[MODULE_SPY])
+        self.assertTrue(browser.wait_running(), browser.log())
+        largest = browser.js("const gl = document.createElement('canvas').getContext('webgl');"
+                             "const size = gl.getParameter(gl.MAX_TEXTURE_SIZE);"
+                             "gl.getExtension('WEBGL_lose_context').loseContext();"
+                             "return size;")
+        self.assertTrue(5000 <= largest < 20000, f"WebGL's largest texture here, {largest}, "
+                        "takes the photo's sides and not the long picture's")
+        for name, width, height, scaled in TOO_LARGE:
+            with self.subTest(name):
+                out = io.BytesIO()
+                Image.new("RGB", (width, height), (200, 60, 40)).save(out, "GIF")
+                browser.choose_file(local_file(name, out.getvalue()))
+                # (The texture's name first: the log read after it is the new run's.)
+                self.assertTrue(browser.wait(lambda: texture() == name and BANNER in browser.log(), 60),
+                                browser.log())
+                size = scaled(largest)
+                note = (f"{name}: {width} x {height} pixels, scaled down to {size[0]} x {size[1]} to "
+                        f"fit this page (at most {largest} pixels a side and {PAGE_PIXELS} in all)")
+                self.assertEqual(browser.log(), [note, BANNER])
+                self.assertEqual(browser.js(PROGRAM_FILE_SIZE, name), list(size), "the program's picture")
+
+                # The surface shows the picture's colour.
+                def reds(frame):
+                    crop = frame.crop((200, 380, 440, 470))
+                    return sum(n for n, p in crop.getcolors(1 << 16) if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2])
+                self.assertGreater(reds(browser.wait_frame(lambda f: reds(f) > 5000)), 5000)
+        # Start again runs the last picture anew with its note.
+        browser.keys(KEYS["Escape"])
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
+        browser.click("#again")
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == [BANNER], 60), browser.log())
+        self.assertEqual(browser.log(), [note, BANNER], "after Start again")
+
+    def test_keys_with_ctrl_or_alt_are_left_to_the_browser(self):
+        # Ctrl+F is the browser's find, not the fog's f: the frame stays, the key goes on to
+        # the browser. f alone is the fog's.
+        browser.open(page(), hold_frames=True, scripts=[F_PREVENTED])
+        self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]))
+        browser.js("return window.__frames.step(3)")
+        before = browser.frame()
+        box = glyphs.frame_rate_box()
+        for held in ("Control", "Alt"):
+            browser.chord([held], "f")
+            browser.js("return window.__frames.step(2)")
+            frames.assert_same_frame(self, before, browser.frame(), f"after {held}+F", box)
+        browser.keys("f")
+        browser.js("return window.__frames.step(2)")
+        self.assertGreater(frames.compare(before, browser.frame(), [box])[0], 0.05, "f toggles the fog")
+        # [Ctrl, Alt, prevented] of each f.
+        self.assertEqual(browser.js("return window.__f_prevented"),
+                         [[True, False, False], [False, True, False], [False, False, True]])
+
     def test_key_buttons_send_the_keys(self):
         # Pressed by a script, as a tap presses them: in every engine, shown or not.
         browser.open(page())
         self.assertTrue(browser.wait_running())
         self.assertEqual(browser.js(KEYS_SHOWN), "none", "no buttons where there is a keyboard")
-        time.sleep(0.3)
         before = browser.frame()
         browser.js("document.querySelector('#keys button[data-key=\"h\"]').click()")
-        time.sleep(0.3)
-        differ, _ = frames.compare(before, browser.frame())
-        self.assertGreater(differ, 0.3, "the h button hides the help panel")
+        after = browser.wait_frame(lambda f: frames.compare(before, f)[0] > 0.3)
+        self.assertGreater(frames.compare(before, after)[0], 0.3, "the h button hides the help panel")
         browser.js("document.querySelector('#keys button[data-key=\"Escape\"]').click()")
         self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER, "exit status 0"]),
                         browser.log())
@@ -360,29 +490,26 @@ class Page(unittest.TestCase):
     def test_space_goes_full_screen_and_back(self):
         browser.open(page())
         self.assertTrue(browser.wait_running())
-        time.sleep(0.3)
         windowed = browser.frame()
         state = "return [document.fullscreenElement && document.fullscreenElement.id, " \
                 "canvas.width, canvas.height, innerWidth, innerHeight]".replace(
                     "canvas.", "document.getElementById('canvas').")
         browser.keys(" ")
         # The canvas has the screen, then its buffer takes the screen's size.
-        full = wait_until(
+        full = browser.wait(
             lambda: (lambda s: s[0] == "canvas" and s[1:3] == s[3:5] and s)(browser.js(state)))
         self.assertTrue(full, f"after Space: {browser.js(state)}")
-        time.sleep(0.3)
-        frame = browser.frame()
+
         # Reshaped: the view fills the screen, and the credit line stands at its top.
-        self.assertTrue(frames.is_sky(frame.getpixel((full[1] // 2, 5))))
-        top = frame.crop((0, 0, 300, 40)).getdata()
-        self.assertGreater(sum(1 for p in top if frames.is_red(p)), 20,
-                           "the frame is drawn again over the whole new size")
+        def reshaped(frame):
+            top = frame.crop((0, 0, 300, 40)).getdata()
+            return frames.is_sky(frame.getpixel((full[1] // 2, 5))), sum(1 for p in top if frames.is_red(p))
+        sky, red = reshaped(browser.wait_frame(lambda f: (lambda sky, red: sky and red > 20)(*reshaped(f))))
+        self.assertTrue(sky, "sky at the top of the full screen")
+        self.assertGreater(red, 20, "the frame is drawn again over the whole new size")
         browser.keys(" ")
-        self.assertTrue(wait_until(lambda: browser.js(state)[:3] == [None, 640, 480]))
-        time.sleep(0.3)
-        differ, red = frames.compare(windowed, browser.frame(), [glyphs.frame_rate_box()])
-        self.assertLess(differ, frames.TOLERANCE)
-        self.assertEqual(red, 0)
+        self.assertTrue(browser.wait(lambda: browser.js(state)[:3] == [None, 640, 480]))
+        frames.wait_same_frame(self, lambda: windowed, browser.frame, "windowed again", glyphs.frame_rate_box())
 
     def test_first_random_drop_shows(self):
         # Frames held: the frame after the a key is drawn before the next idle step, with the
@@ -402,14 +529,11 @@ class Page(unittest.TestCase):
         browser.open(page())
         self.assertTrue(browser.wait_running())
         browser.keys("h")
-        time.sleep(0.3)
-        flat = browser.frame()
+        flat = browser.wait_frame(lambda f: glyphs.read_help(f)[0] != "Help")
         browser.keys(*[KEYS["Right"]] * 30, *[KEYS["Up"]] * 30)  # Right and Up: a trail of drops
-        time.sleep(0.4)
-        rippled = browser.frame()
-        time.sleep(0.3)
-        later = browser.frame()
+        rippled = browser.wait_frame(lambda f: frames.compare(flat, f)[0] > 0.05)
         self.assertGreater(frames.compare(flat, rippled)[0], 0.05)
+        later = browser.wait_frame(lambda f: frames.compare(rippled, f)[0] > 0.02)
         self.assertGreater(frames.compare(rippled, later)[0], 0.02, "the ripples move on")
 
     def test_one_idle_step_per_animation_frame(self):
@@ -421,7 +545,6 @@ class Page(unittest.TestCase):
         self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]))
         browser.js("return window.__frames.step(1)")
         browser.keys("h", *["i"] * 40)
-        time.sleep(1.0)
         browser.js("return window.__frames.step(2)")
         frame = browser.frame()
         pixels = frame.load()
@@ -441,18 +564,25 @@ class Page(unittest.TestCase):
     def test_frame_rate_text_shows_the_real_rate(self):
         browser.open(page())
         self.assertTrue(browser.wait_running())
-        start = browser.js("return [window.__frames.count, performance.now()]")
-        # At least 2.5 s and 100 frames: the text has counted 50 frames of the span since
-        # (an engine that draws slowly under load takes longer than 2.5 s for them).
-        time.sleep(2.5)
-        end = wait_until(lambda: (lambda now: now[0] - start[0] >= 100 and now)(
-            browser.js("return [window.__frames.count, performance.now()]")), 30)
-        self.assertTrue(end, "100 animation frames in 32.5 s")
+        # 100 frames more: the text has measured a whole 50 after its first (which counts the
+        # start-up too).
+        start = browser.js("return window.__frames.count")
+        self.assertTrue(browser.wait(lambda: browser.js("return window.__frames.count") >= start + 100, 60),
+                        "100 animation frames in 60 s")
+        # Held, the canvas keeps the frame last drawn, whose text measured the 50 frames up to
+        # the last multiple of 50: one animation frame a frame of the program's (two more if a
+        # resize drew, hence the neighbours).
+        browser.js("window.__frames.hold = true")
+        browser.after_frames(2)
+        count, times = browser.js("return [window.__frames.count, window.__frames.times]")
         shown = glyphs.read_frame_rate(browser.frame())
-        real = (end[0] - start[0]) / (end[1] - start[1]) * 1000
         self.assertIsNotNone(shown, "the frame-rate text reads as a number")
-        # The text counts the last 50 frames, the test 2.5 s of them: a margin for the load.
-        self.assertLess(abs(shown - real) / real, 0.35, f"shown {shown}, animation frames {real:.1f}/s")
+        last = count // 50 * 50
+        rates = [50000 / (times[k - 1] - times[k - 51]) for k in range(last - 2, last + 3) if 51 <= k <= count]
+        # Within 5 %: the text and the test read the same clock at each frame's start, a
+        # little apart however loaded the machine.
+        self.assertTrue(any(abs(shown - rate) / rate < 0.05 for rate in rates),
+                        f"shown {shown}, the rates of the 50 frames up to frames {last - 2} to {last + 2}: {rates}")
 
 
 class WebGLMissing(unittest.TestCase):
@@ -475,21 +605,51 @@ class WebGLMissing(unittest.TestCase):
         off.click("#again")
         self.assertTrue(off.wait_log(lambda got: got == lines), off.log())
 
+    def test_a_browser_without_webgl_says_so(self):
+        # No WebGL at all, whatever the engine's switch does: WebGLRenderingContext is not
+        # there (taken away before the page's scripts run).
+        browser.open(page(), scripts=["delete window.WebGLRenderingContext;"])
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
+        self.assertEqual(browser.log(), [BANNER, NO_WEBGL, "exit status 255"])
+
     def test_context_lost_while_running_ends_with_255(self):
         browser.open(page())
         self.assertTrue(browser.wait_running(), browser.log())
-        browser.js("document.getElementById('canvas').getContext('webgl')"
-                   ".getExtension('WEBGL_lose_context').loseContext()")
+        # (A lost context has no extensions to ask for: the one that gives it back is kept.)
+        browser.js("window.__lose = document.getElementById('canvas').getContext('webgl')"
+                   ".getExtension('WEBGL_lose_context'); window.__lose.loseContext()")
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
         self.assertEqual(browser.log(), [BANNER, "water: GLUT: the browser lost this page's WebGL context",
                                          "exit status 255"])
         self.assertEqual(ended_overlay(), [True, True])
-        # Nothing of the lost context shows: the ended line on black.
-        frame = browser.frame()
-        dark = sum(1 for p in frame.getdata() if max(p) < 20)
-        self.assertGreater(dark / (640 * 480), 0.9)
+        # Nothing of the lost context shows: the ended line on black (in the page's next frame).
+        dark = lambda frame: sum(1 for p in frame.getdata() if max(p) < 20) / (640 * 480)
+        self.assertGreater(dark(browser.wait_frame(lambda f: dark(f) > 0.9)), 0.9)
+        # The browser gives the context back (as after its GPU process started anew): the
+        # page starts the demo again by itself, and says so.
+        browser.js("window.__lose.restoreContext()")
+        self.assertTrue(browser.wait_running(), browser.log())
+        self.assertEqual(browser.log(), [RESTORED, BANNER])
+        self.assertFalse(ended_overlay()[0], "the ended line is gone")
+        # Start again after a loss with no context given back.
+        browser.js("window.__lose = document.getElementById('canvas').getContext('webgl')"
+                   ".getExtension('WEBGL_lose_context'); window.__lose.loseContext()")
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
         browser.click("#again")
         self.assertTrue(browser.wait_running(), browser.log())
+
+
+class NeverStarts(unittest.TestCase):
+    """A page whose demo never starts fails a test's wait at once, with the page's reason,
+    not after the wait's bound."""
+
+    def test_a_page_that_never_starts_fails_the_wait_with_its_reason(self):
+        for folder, (_, _, reason) in NEVER_STARTS.items():
+            with self.subTest(folder):
+                browser.open(f"{site.url}{folder}/index.html")
+                with self.assertRaises(PageFailed) as failed:
+                    browser.wait_running()
+                self.assertIn(reason, str(failed.exception))
 
 
 class Console(unittest.TestCase):
@@ -509,11 +669,14 @@ class Console(unittest.TestCase):
         for key in ["a", "i", "k", "j", "l", "t", "f", "h", "m", "H", "M", "T", "F", "A",
                     KEYS["Left"], KEYS["Up"], KEYS["Right"], KEYS["Down"]]:
             browser.keys(key)
-            time.sleep(0.05)
+            browser.after_frames(1)
+        full = "return document.fullscreenElement !== null"
         browser.keys(" ")
-        time.sleep(0.5)
+        self.assertTrue(browser.wait(lambda: browser.js(full)), "full screen")
+        browser.after_frames(3)
         browser.keys(" ")
-        time.sleep(0.5)
+        self.assertTrue(browser.wait(lambda: not browser.js(full)), "full screen left")
+        browser.after_frames(3)
         browser.keys(KEYS["Escape"])
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
         read()
@@ -524,7 +687,7 @@ class Console(unittest.TestCase):
         browser.choose_file(local_file("checker.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
         browser.keys("t", "h")
-        time.sleep(0.3)
+        browser.after_frames(3)
         read()
         print(f"  {len(messages)} console messages", file=sys.stderr)
         self.assertEqual([m for m in messages if LAYER_WARNING in m], [])

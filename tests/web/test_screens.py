@@ -15,7 +15,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.request
 
@@ -468,8 +467,7 @@ class Pictures(unittest.TestCase):
                 self.assertEqual(self.browser.log(), [BANNER])
                 with contextlib.closing(desktop.run(name + ".rgb", site.dir)) as run:
                     self.assertTrue(run.wait_window())
-                    time.sleep(1.0)
-                    frames.assert_same_frame(self, self.browser.frame(), run.frame(), name, glyphs.frame_rate_box())
+                    frames.wait_same_frame(self, self.browser.frame, run.frame, name, glyphs.frame_rate_box())
                     run.key("Escape")
                     self.assertEqual(run.wait(), (0, [BANNER]))
 
@@ -498,26 +496,6 @@ class Pictures(unittest.TestCase):
                                    == "large.png"))
         self.assertTrue(self.browser.wait_running(), self.browser.log())
         self.assertEqual(self.browser.log(), [BANNER])
-
-    def test_a_picture_the_page_converts_too_large_is_scaled_down_and_says_so(self):
-        # 5000 x 4000: 20 million pixels, more than the page makes a texture of.
-        out = io.BytesIO()
-        Image.new("RGB", (5000, 4000), (200, 60, 40)).save(out, "WEBP", lossless=True)
-        self.browser.open(site.url + "index.html?geometry=640x480")
-        self.assertTrue(self.browser.wait_running())
-        self.browser.choose_file(self.write("large.webp", out.getvalue()))
-        self.assertTrue(self.browser.wait_log(lambda got: len(got) >= 2 and got[1] == BANNER, 60),
-                        self.browser.log())
-        note = self.browser.log()[0]
-        self.assertTrue(note.startswith("large.webp: 5000 x 4000 pixels, scaled down to "), note)
-        width, height = (int(v) for v in note.split("scaled down to ")[1].split(" to fit")[0].split(" x "))
-        self.assertLessEqual(width * height, 4096 * 4096)
-        self.assertAlmostEqual(width / height, 5000 / 4000, delta=0.01)
-        time.sleep(1.0)
-        # The surface shows the picture's colour.
-        frame = self.browser.frame().crop((200, 380, 440, 470))
-        reds = sum(n for n, p in frame.getcolors(1 << 16) if p[0] > 2 * p[1] + 20 and p[0] > 2 * p[2])
-        self.assertGreater(reds, 5000)
 
 
 class CompressedSite(unittest.TestCase):

@@ -338,6 +338,13 @@
     canvas.addEventListener('click', () => canvas.focus({preventScroll: true}));
     let lost = false;
     canvas.addEventListener('webglcontextlost', () => { lost = true; });
+    // A context lost and then given back (the browser's GPU process started anew, say)
+    // starts the ended demo again by itself, as Start again would, with a line that says so.
+    canvas.addEventListener('webglcontextrestored', () => {
+      if (module !== run || ended.hidden) return;
+      start(...last);
+      line('The browser gave this page its WebGL context back: the demo starts again.');
+    });
 
     let pending = [];  // the bytes of the line the program is writing to standard error
     const decoder = new TextDecoder();
