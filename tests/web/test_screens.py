@@ -277,7 +277,7 @@ class FirstScreen(ScreenChecks, unittest.TestCase):
 
 class Geometry(unittest.TestCase):
     """?geometry=WxH: the canvas of that size and shape, whatever the page's width, within the
-    browser's largest drawing buffer."""
+    largest drawing buffer the page makes (the browser's, at most 8192 a side)."""
 
     @classmethod
     def setUpClass(cls):
@@ -305,12 +305,13 @@ class Geometry(unittest.TestCase):
                 # software renderer): the page's line, the banner.
                 self.assertTrue(self.browser.wait_log(lambda lines: lines[1:2] == [BANNER]), self.browser.log())
                 note = self.browser.log()[0]
-                found = re.fullmatch(r"geometry=(\d+)x(\d+): more than this browser's largest drawing buffer "
+                found = re.fullmatch(r"geometry=(\d+)x(\d+): more than the largest drawing buffer this page makes "
                                      r"\((\d+) x \3 device pixels, 1 a CSS pixel here\); scaled down to (\d+)x(\d+)", note)
                 self.assertTrue(found, note)
                 largest, width, height = (int(found.group(i)) for i in (3, 4, 5))
                 self.assertEqual((int(found.group(1)), int(found.group(2))), asked)
                 self.assertEqual(max(width, height), largest)
+                self.assertLessEqual(largest, 8192, "no screen has more; Firefox held 15 GB for 16384")
                 self.assertAlmostEqual(width / height, asked[0] / asked[1], delta=1 / height)
                 self.assertTrue(wait_until(lambda: self.canvas() == [width, height, width, height]), self.canvas())
         self.browser.open(site.url + "index.html?geometry=640x480")

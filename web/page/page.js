@@ -6,8 +6,8 @@
 // Nothing leaves the browser: a local file goes straight into the module's own file system; a
 // picture in a format the program does not read (GIF, WebP, BMP) is first made into an SGI
 // image. The canvas takes the box the page's style gives it, in whole CSS pixels
-// (?geometry=WxH fixes its size, as -geometry does the desktop's window, within the browser's
-// largest drawing buffer); the module is fetched and compiled once, while the texture arrives.
+// (?geometry=WxH fixes its size, as -geometry does the desktop's window, within the largest
+// drawing buffer the page makes); the module is fetched and compiled once, while the texture arrives.
 'use strict';
 (function () {
   const log = document.getElementById('log');
@@ -95,7 +95,7 @@
     const scale = Math.min(1, largest / (width * ratio), largest / (height * ratio));
     if (scale === 1) return [width, height];
     const fitted = [Math.max(1, Math.floor(width * scale)), Math.max(1, Math.floor(height * scale))];
-    sizeNote = `geometry=${width}x${height}: more than this browser's largest drawing buffer ` +
+    sizeNote = `geometry=${width}x${height}: more than the largest drawing buffer this page makes ` +
                `(${largest} x ${largest} device pixels, ${ratio} a CSS pixel here); scaled down ` +
                `to ${fitted[0]}x${fitted[1]}`;
     return fitted;
@@ -186,9 +186,12 @@
   }
 
   // The largest side of a drawing buffer: WebGL gives a smaller buffer than asked past it.
+  // The browser's, but never more than 8192 a side: no screen has more device pixels (8K's
+  // are 7680), and a larger buffer costs gigabytes (Firefox on a software renderer holds about
+  // 15 GB for 16384 x 16384, 3 GB for 8192 x 8192).
   function largestBuffer() {
     const viewport = limit('MAX_VIEWPORT_DIMS', [4096, 4096]);
-    return Math.min(viewport[0], viewport[1]);
+    return Math.min(viewport[0], viewport[1], 8192);
   }
 
   // A verbatim SGI file of the pixels (top row first): RGB, or RGBA where any pixel is not
