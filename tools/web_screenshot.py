@@ -5,7 +5,6 @@ random drops), help hidden; and a phone's screen (390 x 844 CSS pixels at ratio 
 Chromium's mobile emulation) as it shows at load, the help panel on.
     python3 -m tools.web_screenshot SITE_DIR OUT.png [PHONE.png]     (from the repository's root)"""
 import sys
-import time
 
 from harness.browser import Browser
 from harness.site import Site
@@ -16,9 +15,9 @@ def stir(browser):
     if not browser.wait_running():
         sys.exit(f"tools/web_screenshot.py: the page did not start: {browser.log()}")
     browser.keys("m")
-    time.sleep(1.5)
+    wait_frames(browser, 90)  # the circular focus's spell: 1.5 s at 60 frames a second
     browser.keys("m", "a", "a", "h")
-    time.sleep(1.0)
+    wait_frames(browser, 60)
 
 
 def desktop(site, out):
@@ -29,7 +28,7 @@ def desktop(site, out):
         stir(browser)
         height = browser.js("return document.documentElement.scrollHeight")
         browser.set_window_size(700, height + 140)
-        time.sleep(0.3)
+        wait_frames(browser)
         shot = browser.screenshot()
         shot.crop((0, 0, 700, min(height, shot.height))).save(out, optimize=True)
     finally:
