@@ -49,7 +49,10 @@ class Browser:
             self._can("ratio")
         if touch:
             self._can("touch")
-        self.engine_driver.screen(width, height, ratio, touch)
+        shown = self.engine_driver.screen(width, height, ratio, touch)
+        if shown and shown[0] > width:
+            self._can("narrow")
+            raise RuntimeError(f"{self.engine.name} shows {shown[0]} CSS pixels, not the {width} asked")
 
     def emulate(self, width, height, scale=1, touch=False, mobile=True):
         """A phone's screen from now on (Chromium's mobile emulation): width x height CSS pixels

@@ -21,6 +21,7 @@ class Engine:
     ratio: str = ""      # a screen's pixel ratio, and a new one at the same CSS size
     mobile: str = ""     # a phone's screen: its size in CSS pixels, its pixel ratio, turned
     network: str = ""    # a slow link
+    narrow: str = ""     # a viewport as narrow as a phone's
     # The line the page gives when the engine's own switch turns WebGL off.
     webgl_off: str = REFUSED_WEBGL
 
@@ -39,6 +40,8 @@ ENGINES = {
               "window's, not the page's",
         mobile="WebKitWebDriver sizes the window only: no pixel ratio or orientation",
         network="WebDriver classic has no network conditions",
+        narrow="MiniBrowser's window is no narrower than its toolbar (a viewport of 447 CSS "
+               "pixels here), and WebKitWebDriver sizes only the window",
         # --enable-webgl=false takes WebGLRenderingContext itself away.
         webgl_off=NO_WEBGL),
     "firefox": Engine(

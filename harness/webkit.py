@@ -8,6 +8,7 @@ import urllib.parse
 from harness.desktop import start_xvfb, stop_xvfb
 from harness.driver import FRAME_CONTROL, PAGE_LOAD_SECONDS, PAGE_WATCH, WebDriverClassic, require
 from harness.site import PRELOAD_BLANK, PRELOAD_KEY
+from harness.wait import wait_until
 
 # MiniBrowser is not on PATH: it lies in the library's folder for the machine's architecture.
 MINIBROWSER = "/usr/lib/*/webkit2gtk-4.1/MiniBrowser"
@@ -95,18 +96,42 @@ class WebKit(WebDriverClassic):
         if once:
             self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(self.scripts))
 
+    def _inner(self):
+        """The viewport's size once two reads 0.1 s apart agree: a resize reaches the page a
+        little after the window takes it, later on a busy machine."""
+        last = [None]
+
+        def agreed():
+            now = self.js("return [innerWidth, innerHeight]")
+            same, last[0] = now == last[0], now
+            return same
+        wait_until(agreed, 10, 0.1)
+        return last[0]
+
     def set_window_size(self, width, height):
-        # The window holds a toolbar above the page: sized so that the viewport has width x height.
+        # The window holds a toolbar above the page: sized so that the viewport has width x
+        # height, from the toolbar's size as the page reads it (again, if the page read it
+        # before its new size had reached it).
         self.driver.set_window_size(width, height)
-        inner = self.js("return [innerWidth, innerHeight]")
-        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+        for _ in range(3):
+            inner = self._inner()
+            if inner == [width, height]:
+                break
+            outer = self.driver.get_window_size()
+            self.driver.set_window_size(outer["width"] + width - inner[0], outer["height"] + height - inner[1])
+        else:
+            inner = self._inner()
+        # The window is no narrower than its toolbar: a narrower viewport is wider than asked.
+        if inner != [width, height] and not (inner[0] > width and inner[1] == height):
+            raise RuntimeError(f"MiniBrowser's viewport is {inner[0]} x {inner[1]}, not the {width} x {height} asked")
         # Resized, under an X server without a window manager, the window loses the keyboard's
         # focus, and the page its :focus: it gets it back, as a user's window has it.
         subprocess.run([require("xdotool", "xdotool"), "search", "--onlyvisible", "--class", "MiniBrowser", "windowfocus", "--sync"],
                        env=dict(os.environ, DISPLAY=self.display), capture_output=True, timeout=30)
+        return inner
 
     def screen(self, width, height, ratio, touch):
-        self.set_window_size(width, height)
+        return self.set_window_size(width, height)
 
     def console(self):
         return self.js(f"const key = '{CONSOLE_KEY}';"

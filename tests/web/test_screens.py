@@ -22,7 +22,7 @@ from PIL import Image
 
 from harness import args as harness_args
 from harness import audit, frames, sgi
-from harness.browser import KEYS, Browser
+from harness.browser import KEYS, Browser, EngineCannot
 from harness.desktop import Desktop
 from harness.engines import needs
 from harness.glyphs import HELP_LINES, Glyphs
@@ -261,7 +261,11 @@ class FirstScreen(ScreenChecks, unittest.TestCase):
         browser = self.browser()
         for name, width, height, _, _ in SCREENS:
             with self.subTest(name):
-                browser.screen(width, height)
+                try:
+                    browser.screen(width, height)
+                except EngineCannot as cannot:
+                    print(f"not shown in {ARGS.engine}: {name} ({cannot})", file=sys.stderr)
+                    continue
                 self.check_screen(browser, f"{name}, a window", False)
 
     @needs("touch")
