@@ -88,10 +88,21 @@ class WebKit(WebDriverClassic):
 
     def open(self, url, once):
         # The tab's sessionStorage is the origin's: set it from a page of the site.
+        from selenium.common.exceptions import TimeoutException
         parts = urllib.parse.urlsplit(url)
-        self.driver.get(f"{parts.scheme}://{parts.netloc}/{PRELOAD_BLANK}")
         scripts = self.scripts + ([once] if once else [])
-        self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(scripts))
+        for tries_left in (1, 0):
+            self.driver.get(f"{parts.scheme}://{parts.netloc}/{PRELOAD_BLANK}")
+            try:
+                self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(scripts))
+                break
+            except TimeoutException:
+                # A fresh MiniBrowser's (WebGL off) first page of the site, just loaded, never ran
+                # the script, twice in some hundred suite runs (WebDriver's 30 s script timeout,
+                # at a load of 100 and over; not seen in a loop of fresh starts): WebKit's own
+                # fault, not the page's. The blank page is loaded again, once.
+                if not tries_left:
+                    raise
         self.driver.get(url)
         if once:
             self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(self.scripts))
