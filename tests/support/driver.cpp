@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -194,6 +195,8 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
             else
                 putenv(e.data());
         if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
+        // A sandbox may refuse it (seccomp): the program then runs as it would have.
+        if (launch.fixed_addresses) personality(ADDR_NO_RANDOMIZE);
         execv(argv[0], argv.data());
         _exit(127);
     }

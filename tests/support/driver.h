@@ -57,6 +57,10 @@ struct Launch {
     bool window_of_child = false;
     bool detached = false;
     bool built = false;
+    // Without address space randomisation (setarch -R): Debian's Wine has no preloader to
+    // keep the addresses it needs free, and now and then a library lies where Wine must map
+    // the shared user data ("failed to map the shared user data", status 1, no output).
+    bool fixed_addresses = false;
 };
 
 // One run of the program. The constructor starts it (argv[0] is its path) with the given

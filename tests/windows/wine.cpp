@@ -55,7 +55,7 @@ public:
                                 wine_env(), {"/bin/sh", root_->path()});
         ASSERT_EQ(wineserver.wait_exit(60), 0) << wineserver.stderr_text() << server_log();
         // A new prefix takes seconds to make; the runs after it start well under one.
-        WaterProcess boot({"wineboot", "--init"}, wine_env(), {WATER_WINE, root_->path()});
+        WaterProcess boot({"wineboot", "--init"}, wine_env(), in_wine(root_->path()));
         ASSERT_EQ(boot.wait_exit(300), 0) << boot.stderr_text() << server_log();
     }
 
@@ -146,7 +146,12 @@ std::vector<std::string> wine_env()
             "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "MESA_SHADER_CACHE_DISABLE=true"};
 }
 
-Launch in_wine(const std::string &dir) { return {WATER_WINE, dir}; }
+Launch in_wine(const std::string &dir)
+{
+    Launch launch{WATER_WINE, dir};
+    launch.fixed_addresses = true;
+    return launch;
+}
 
 // Wine's error lines read "0024:err:module:import_dll ...": a thread id in hex, the class,
 // the channel. The program's own lines end in CR LF and never start so.
