@@ -145,14 +145,14 @@ WATER_DECODERS=(zlib=1:1.2.13.dfsg-1 libpng1.6=1.6.39-2+deb12u5 libjpeg-turbo=1:
 # WORK/download. CMAKE_ARGS (a toolchain file, -DWITH_SIMD=ON or OFF) go to every library's
 # configure step. Their builds' output goes to WORK/build.log, shown if one fails.
 water_decoders() {
-  local work=$1 key=$2 stamp spec name prefix=$1/prefix
+  local work=$1 key=$2 stamp package name prefix=$1/prefix
   shift 2
   stamp="${WATER_DECODERS[*]} $key $* $(sha256sum scripts/lib.sh | cut -d' ' -f1)"
   [ -f "$prefix/lib/libjpeg.a" ] && [ "$(cat "$work/stamp" 2>/dev/null)" = "$stamp" ] && return 0
   echo "$(basename "$0"): building the picture decoders' libraries (${WATER_DECODERS[*]})" >&2
   local have=1
-  for spec in "${WATER_DECODERS[@]}"; do
-    name=${spec%%=*}
+  for package in "${WATER_DECODERS[@]}"; do
+    name=${package%%=*}
     compgen -G "$work/download/${name}_*.dsc" >/dev/null || have=0
   done
   [ "$have" = 1 ] || water_fetch_sources "$work" "${WATER_DECODERS[@]}"
@@ -161,8 +161,8 @@ water_decoders() {
   local config=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PWD/$prefix"
                 -DCMAKE_C_FLAGS="-ffile-prefix-map=$PWD/$work=." "$@")
   if ! {
-    for spec in "${WATER_DECODERS[@]}"; do
-      name=${spec%%=*}
+    for package in "${WATER_DECODERS[@]}"; do
+      name=${package%%=*}
       dpkg-source --no-check -x "$(ls "$work/download/${name}_"*.dsc)" "$work/source/$name"
     done &&
     # zlib: its static library and its two headers (zconf.h is made by the configure step).
