@@ -31,37 +31,79 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 def us(seconds):
     return f"{seconds * 1e6:.0f} us"
 
-# Timing put into every page before its scripts run: the first WebGL clear and the next
-# animation frame (the first frame shown), and each animation frame's callback with a
-# finish() after it, so that the GPU process's work for the frame is inside the time.
-PROBE = """
-(() => {
-  const real = window.requestAnimationFrame.bind(window);
-  const bench = {contexts: [], times: [], timing: false, firstClear: null, firstShown: null};
-  window.__bench = bench;
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (...args) {
+# Timing put into every page before its scripts run, and into the page's worker where the demo
+# runs there (through the page's hook window.waterWorkerMade, after the harness's frame
+# control): the first WebGL clear and the next animation frame (the first frame shown), and
+# each animation frame's callback with a finish() after it, so that the GPU process's work for
+# the frame is inside the time. Times are the page's performance.now().
+_PROBE_SCOPE = """
+(scope, Canvas, report) => {
+  const real = scope.requestAnimationFrame.bind(scope);
+  const state = {timing: false, contexts: []};
+  const now = () => performance.timeOrigin + performance.now();
+  const getContext = Canvas.prototype.getContext;
+  Canvas.prototype.getContext = function (...args) {
     const context = getContext.apply(this, args);
-    if (context && !bench.contexts.includes(context)) bench.contexts.push(context);
+    if (context && !state.contexts.includes(context)) state.contexts.push(context);
     return context;
   };
+  let cleared = false;
   const clear = WebGLRenderingContext.prototype.clear;
   WebGLRenderingContext.prototype.clear = function (mask) {
-    if (bench.firstClear === null) {
-      bench.firstClear = performance.now();
-      real(() => { bench.firstShown = performance.now(); });
+    if (!cleared) {
+      cleared = true;
+      report({firstClear: now()});
+      real(() => report({firstShown: now()}));
     }
     return clear.call(this, mask);
   };
-  window.requestAnimationFrame = (cb) => real((t) => {
+  scope.requestAnimationFrame = (cb) => real((t) => {
     const start = performance.now();
     cb(t);
-    if (!bench.timing) return;
-    bench.contexts[bench.contexts.length - 1].finish();
-    bench.times.push(performance.now() - start);
+    if (!state.timing) return;
+    state.contexts[state.contexts.length - 1].finish();
+    report({time: performance.now() - start});
   });
-})();
+  return state;
+}
 """
+PROBE = """
+(() => {
+  const scope = %(scope)s;
+  const bench = {times: [], firstClear: null, firstShown: null, thread: 'page'};
+  window.__bench = bench;
+  const report = (m) => {
+    if (m.time !== undefined) bench.times.push(m.time);
+    else if (m.firstClear) bench.firstClear = m.firstClear - performance.timeOrigin;
+    else if (m.firstShown) bench.firstShown = m.firstShown - performance.timeOrigin;
+  };
+  const here = scope(window, HTMLCanvasElement, report);
+  let worker = null;
+  Object.defineProperty(bench, 'timing', {
+    get: () => here.timing,
+    set: (on) => {
+      here.timing = on;
+      if (worker) worker.postMessage({timing: on});
+    },
+  });
+  const made = window.waterWorkerMade;
+  window.waterWorkerMade = (w) => {
+    if (made) made(w);
+    const channel = new MessageChannel();
+    worker = channel.port1;
+    worker.onmessage = (event) => report(event.data);
+    bench.thread = 'worker';
+    w.postMessage({hook: `
+      const state = (${scope.toString()})(self, OffscreenCanvas, (m) => port.postMessage(m));
+      port.onmessage = (event) => { state.timing = event.data.timing; };`, port: channel.port2},
+      [channel.port2]);
+  };
+})();
+""" % {"scope": _PROBE_SCOPE.strip()}
+
+# Run before the page's scripts: the page finds no OffscreenCanvas and runs the demo on its own
+# thread, as in an engine whose worker has no WebGL.
+ON_THE_PAGE_THREAD = "delete HTMLCanvasElement.prototype.transferControlToOffscreen;"
 
 
 def weight(browser, url):
@@ -74,8 +116,8 @@ def weight(browser, url):
     return {name.rsplit("/", 1)[-1].split("?")[0] or "index.html": size for name, size in entries}
 
 
-def first_frame(browser, url, ready):
-    browser.open(url)
+def first_frame(browser, url, ready, scripts=()):
+    browser.open(url, scripts=scripts)
     shown = wait_until(lambda: browser.js("return window.__bench.firstShown"), 30)
     if shown is None or not ready():
         sys.exit(f"web_bench: {url} showed no frame")
@@ -131,6 +173,47 @@ def frame_cost(browser, url, keys, frames):
     return statistics.median(times[:frames]) / 1000
 
 
+def first_frames(table, browser, water, blank, runs):
+    """Load to first frame of the page with the demo in its worker and on its own thread, and of
+    a blank WebGL page, taking turns."""
+    firsts = {"worker": [], "page": [], "blank": []}
+    started = lambda: browser.log()[:1] == [BANNER]
+    for _ in range(runs):
+        firsts["worker"].append(first_frame(browser, water, started))
+        if browser.js("return window.__bench.thread") != "worker":
+            sys.exit("web_bench: the page did not run the demo in its worker")
+        firsts["page"].append(first_frame(browser, water, started, [ON_THE_PAGE_THREAD]))
+        firsts["blank"].append(first_frame(browser, blank, lambda: True))
+    med = {k: statistics.median(v) for k, v in firsts.items()}
+    for key, where in (("worker", "in the page's worker"), ("page", "on the page's thread")):
+        table.add(f"8. page: load to first frame, the demo {where}", ms(med[key]),
+                  f"blank WebGL page: {ms(med['blank'])}", f"{med[key] / med['blank']:.2f}x", "(none)")
+    table.add("8. page: first frame, the demo in the worker against on the page's thread",
+              ms(med["worker"]), f"page's thread: {ms(med['page'])}",
+              f"{med['worker'] / med['page']:.2f}x", "<= 1.05x", med["worker"] / med["page"] <= 1.05)
+
+
+def frame_costs(table, browser, water, floor, work, runs, frames):
+    """One frame's cost, help panel on and off, against the floor pages, taking turns."""
+    costs = {"help": [], "nohelp": [], "floor": [], "work": []}
+    for _ in range(runs):
+        costs["help"].append(frame_cost(browser, water, ["m"], frames))
+        costs["nohelp"].append(frame_cost(browser, water, ["m", "h"], frames))
+        costs["floor"].append(frame_cost(browser, floor, [], frames))
+        costs["work"].append(frame_cost(browser, work, [], frames))
+    med = {k: statistics.median(v) for k, v in costs.items()}
+    for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
+        ratio = med[key] / med["floor"]
+        table.add(f"9. page: one frame, idle step + draw + finish, {label}", us(med[key]),
+                  f"58 prebuilt strips: {us(med['floor'])}", f"{ratio:.2f}x", "<= 1.5x",
+                  ratio <= 1.5)
+    for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
+        ratio = med[key] / med["work"]
+        table.add(f"11. page: one frame, {label}, against the same work by hand", us(med[key]),
+                  f"JavaScript step + 6,728 vertices + 1 upload: {us(med['work'])}",
+                  f"{ratio:.2f}x", "<= 1.3x", ratio <= 1.3)
+
+
 # Lighthouse's performance score (0 to 100) the page is to reach: on a desktop, and on a phone
 # (Lighthouse's default: its CPU taken as four times slower, a slow 4G link, simulated).
 LIGHTHOUSE_TARGETS = {"desktop": 100, "mobile": 95}
@@ -153,6 +236,14 @@ def lighthouse(table, page, plain, runs):
             ("first-contentful-paint", "FCP"), ("largest-contentful-paint", "LCP"),
             ("total-blocking-time", "TBT"), ("cumulative-layout-shift", "CLS"), ("speed-index", "SI")))
         score, floor = (med[name]["scores"]["performance"] for name in ("page", "plain"))
+        # Total blocking time, median of each page's runs: what the page's main thread costs.
+        blocking = {name: statistics.median(r["audits"]["total-blocking-time"]["numericValue"] for r in found)
+                    for name, found in reports.items()}
+        table.add(f"12. Lighthouse total blocking time, {form} (all runs, ms: "
+                  f"{sorted(round(r['audits']['total-blocking-time']['numericValue']) for r in reports['page'])})",
+                  f"{blocking['page']:.0f} ms", f"page of text alone: {blocking['plain']:.0f} ms",
+                  f"+{blocking['page'] - blocking['plain']:.0f} ms", "<= +100 ms",
+                  blocking["page"] - blocking["plain"] <= 100)
         table.add(f"12. Lighthouse {med['page']['version']} performance, {form} (median run: {metrics}; "
                   f"all runs: {sorted(r['scores']['performance'] for r in reports['page'])})",
                   str(score), f"page of text alone: {floor}", f"{score / floor:.2f}x", f">= {target}",
@@ -165,8 +256,11 @@ def main():
     ap.add_argument("--runs", type=int, default=7, help="runs per figure")
     ap.add_argument("--frames", type=int, default=300, help="frames timed per frame-cost run")
     ap.add_argument("--before", help="another built site to load on the slow link beside this one")
-    ap.add_argument("--lighthouse-runs", type=int, default=3, help="Lighthouse runs per score")
+    ap.add_argument("--lighthouse-runs", type=int, default=5, help="Lighthouse runs per score")
+    ap.add_argument("--only", default="weight,link,first,frame,lighthouse",
+                    help="the figures measured, of weight,link,first,frame,lighthouse")
     args = ap.parse_args()
+    want = set(args.only.split(",")).__contains__
 
     pages = {name: open(os.path.join(HERE, "web", name), "rb").read()
              for name in ("blank.html", "floor.html", "floor.js", "work.html", "plain.html")}
@@ -179,15 +273,16 @@ def main():
     try:
         water, blank, floor, work = (site.url + p for p in ("index.html?geometry=640x480", "blank.html",
                                                             "floor.html", "work.html"))
-        sizes = weight(browser, water)
-        total = sum(sizes.values())
-        parts = ", ".join(f"{n} {s / 1000:.0f}" for n, s in sorted(sizes.items(), key=lambda i: -i[1]))
-        table.add("7. page weight (kB: " + parts + ")", f"{total / 1000:.0f} kB",
-                  "", "", "< 1000 kB", total < 1e6)
+        if want("weight"):
+            sizes = weight(browser, water)
+            total = sum(sizes.values())
+            parts = ", ".join(f"{n} {s / 1000:.0f}" for n, s in sorted(sizes.items(), key=lambda i: -i[1]))
+            table.add("7. page weight (kB: " + parts + ")", f"{total / 1000:.0f} kB",
+                      "", "", "< 1000 kB", total < 1e6)
 
         for label, site_url in (("before: " + (args.before or ""), before.url if before else None),
                                 ("this build", site.url)):
-            if not site_url:
+            if not site_url or not want("link"):
                 continue
             loads = [slow_link(browser, site_url + "index.html") for _ in range(args.runs)]
             shown = statistics.median(l[0] for l in loads)
@@ -201,33 +296,12 @@ def main():
                       f"link floor: {ms(least)}", f"{shown / least:.2f}x", "<= 1.3x",
                       shown / least <= 1.3)
 
-        firsts = {"page": [], "blank": []}
-        for _ in range(args.runs):
-            firsts["page"].append(first_frame(browser, water, lambda: browser.log()[:1] == [BANNER]))
-            firsts["blank"].append(first_frame(browser, blank, lambda: True))
-        med = {k: statistics.median(v) for k, v in firsts.items()}
-        table.add("8. page: load to first frame", ms(med["page"]),
-                  f"blank WebGL page: {ms(med['blank'])}", f"{med['page'] / med['blank']:.2f}x",
-                  "(none)")
-
-        costs = {"help": [], "nohelp": [], "floor": [], "work": []}
-        for _ in range(args.runs):
-            costs["help"].append(frame_cost(browser, water, ["m"], args.frames))
-            costs["nohelp"].append(frame_cost(browser, water, ["m", "h"], args.frames))
-            costs["floor"].append(frame_cost(browser, floor, [], args.frames))
-            costs["work"].append(frame_cost(browser, work, [], args.frames))
-        med = {k: statistics.median(v) for k, v in costs.items()}
-        for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
-            ratio = med[key] / med["floor"]
-            table.add(f"9. page: one frame, idle step + draw + finish, {label}", us(med[key]),
-                      f"58 prebuilt strips: {us(med['floor'])}", f"{ratio:.2f}x", "<= 1.5x",
-                      ratio <= 1.5)
-        for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
-            ratio = med[key] / med["work"]
-            table.add(f"11. page: one frame, {label}, against the same work by hand", us(med[key]),
-                      f"JavaScript step + 6,728 vertices + 1 upload: {us(med['work'])}",
-                      f"{ratio:.2f}x", "<= 1.3x", ratio <= 1.3)
-        lighthouse(table, site.url + "index.html", site.url + "plain.html", args.lighthouse_runs)
+        if want("first"):
+            first_frames(table, browser, water, blank, args.runs)
+        if want("frame"):
+            frame_costs(table, browser, water, floor, work, args.runs, args.frames)
+        if want("lighthouse"):
+            lighthouse(table, site.url + "index.html", site.url + "plain.html", args.lighthouse_runs)
     finally:
         browser.close()
         site.close()

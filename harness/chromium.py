@@ -25,7 +25,9 @@ class Chromium(WebDriverClassic):
                  f"--window-size={width},{height}", "--force-device-scale-factor=1",
                  "--force-color-profile=srgb", f"--user-data-dir={self.profile}"]
         if not webgl:
-            flags.append("--disable-webgl")
+            # --disable-webgl alone leaves a worker's OffscreenCanvas its WebGL: without the
+            # GPU process and its software rasteriser neither the page nor a worker has it.
+            flags += ["--disable-webgl", "--disable-gpu", "--disable-software-rasterizer"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
         for flag in flags:

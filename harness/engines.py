@@ -24,6 +24,9 @@ class Engine:
     narrow: str = ""     # a viewport as narrow as a phone's
     # The line the page gives when the engine's own switch turns WebGL off.
     webgl_off: str = REFUSED_WEBGL
+    # Where the page runs the demo: "worker" where a worker's OffscreenCanvas has WebGL,
+    # "page" (its own thread) where it has none.
+    thread: str = "worker"
 
     def lacks(self, capability):
         """Why the engine cannot do capability here, or "" where it can."""
@@ -43,7 +46,9 @@ ENGINES = {
         narrow="MiniBrowser's window is no narrower than its toolbar (a viewport of 447 CSS "
                "pixels here), and WebKitWebDriver sizes only the window",
         # --enable-webgl=false takes WebGLRenderingContext itself away.
-        webgl_off=NO_WEBGL),
+        webgl_off=NO_WEBGL,
+        # WebKitGTK's worker has OffscreenCanvas, but getContext('webgl') there gives null.
+        thread="page"),
     "firefox": Engine(
         "firefox", Firefox,
         mobile="the harness sets Firefox's viewport over BiDi (its size and pixel ratio), not a "

@@ -76,7 +76,7 @@ def setUpModule():
     # script that does not parse.
     built = os.path.join(ARGS.web_build, "site")
     for folder, broken in NEVER_STARTS.items():
-        for name in ("index.html", "page.js", "water.js", "water.wasm", "pool.rgb"):
+        for name in sorted(n for n in os.listdir(built) if not n.endswith((".br", ".gz"))):
             with open(os.path.join(built, name), "rb") as f:
                 files[f"{folder}/{name}"] = broken[1] if name == broken[0] else f.read()
     # A part that fails to start takes down those started before it.
@@ -117,23 +117,37 @@ TOO_LARGE = [
 # The most pixels the page makes a texture of, as its note says.
 PAGE_PIXELS = 4096 * 4096
 
-# The page's newest module kept (the page makes one per run with createWater), to read the
-# file the program was given.
+# The file the page gave the program last (it makes a module per run, on its own thread with
+# createWater or in its worker), kept to read its header: the module's own file on the page's
+# thread, the bytes posted to the worker there.
 MODULE_SPY = """
 (() => {
   let create;
   Object.defineProperty(window, 'createWater', {
     configurable: true,
     get: () => create,
-    set: (real) => { create = (module) => { window.__module = module; return real(module); }; },
+    set: (real) => {
+      create = (module) => {
+        window.__given = () => {
+          const stream = module.FS.open(module.arguments[0], 'r'), header = new Uint8Array(10);
+          module.FS.read(stream, header, 0, 10, 0);
+          module.FS.close(stream);
+          return header;
+        };
+        return real(module);
+      };
+    },
   });
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message && message.start) window.__given = () => message.start.bytes.slice(0, 10);
+    return post.call(this, message, ...rest);
+  };
 })();
 """
 # The size in an SGI header (bytes 6 to 9, big-endian) of the file the program reads.
 PROGRAM_FILE_SIZE = """
-const FS = window.__module.FS, stream = FS.open(arguments[0], 'r'), header = new Uint8Array(10);
-FS.read(stream, header, 0, 10, 0);
-FS.close(stream);
+const header = window.__given();
 return [header[6] << 8 | header[7], header[8] << 8 | header[9]];
 """
 
@@ -466,6 +480,19 @@ class Page(unittest.TestCase):
         self.assertEqual(browser.js("return window.__f_prevented"),
                          [[True, False, False], [False, True, False], [False, False, True]])
 
+    def test_the_demo_runs_in_a_worker_where_the_engine_has_webgl_there(self):
+        # Chromium and Firefox give WebGL on a worker's OffscreenCanvas, WebKit does not: the
+        # page finds which and runs the demo there, its frames the same (the other tests').
+        browser.open(page())
+        self.assertTrue(browser.wait_running(), browser.log())
+        thread = lambda: browser.js("return document.getElementById('canvas').dataset.thread")
+        self.assertEqual(thread(), browser.engine.thread)
+        browser.keys(KEYS["Escape"])
+        self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
+        browser.click("#again")
+        self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]), browser.log())
+        self.assertEqual(thread(), browser.engine.thread, "after Start again")
+
     def test_key_buttons_send_the_keys(self):
         # Pressed by a script, as a tap presses them: in every engine, shown or not.
         browser.open(page())
@@ -615,9 +642,8 @@ class WebGLMissing(unittest.TestCase):
     def test_context_lost_while_running_ends_with_255(self):
         browser.open(page())
         self.assertTrue(browser.wait_running(), browser.log())
-        # (A lost context has no extensions to ask for: the one that gives it back is kept.)
-        browser.js("window.__lose = document.getElementById('canvas').getContext('webgl')"
-                   ".getExtension('WEBGL_lose_context'); window.__lose.loseContext()")
+        # (The harness's, on whichever thread the demo runs.)
+        browser.js("return window.__frames.loseContext()")
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
         self.assertEqual(browser.log(), [BANNER, "water: GLUT: the browser lost this page's WebGL context",
                                          "exit status 255"])
@@ -627,13 +653,12 @@ class WebGLMissing(unittest.TestCase):
         self.assertGreater(dark(browser.wait_frame(lambda f: dark(f) > 0.9)), 0.9)
         # The browser gives the context back (as after its GPU process started anew): the
         # page starts the demo again by itself, and says so.
-        browser.js("window.__lose.restoreContext()")
+        browser.js("return window.__frames.restoreContext()")
+        self.assertTrue(browser.wait_log(lambda lines: lines == [RESTORED, BANNER]), browser.log())
         self.assertTrue(browser.wait_running(), browser.log())
-        self.assertEqual(browser.log(), [RESTORED, BANNER])
         self.assertFalse(ended_overlay()[0], "the ended line is gone")
         # Start again after a loss with no context given back.
-        browser.js("window.__lose = document.getElementById('canvas').getContext('webgl')"
-                   ".getExtension('WEBGL_lose_context'); window.__lose.loseContext()")
+        browser.js("return window.__frames.loseContext()")
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
         browser.click("#again")
         self.assertTrue(browser.wait_running(), browser.log())

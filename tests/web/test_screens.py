@@ -7,6 +7,7 @@ sizes ?geometry= asks for.
     python3 -m tests.web.test_screens --engine chromium --web-build build-web \\
         --desktop build-ci/src/water --glyph-dump build-ci/tests/web/water_glyph_dump [unittest args]
 (from the repository's root; the arguments are the harness's, harness.args)."""
+import base64
 import contextlib
 import gzip
 import io
@@ -84,7 +85,9 @@ def tearDownModule():
             part.close()
 
 
-# Records every key a button hands to the program, and whether the program's GLUT took it.
+# Records every key a button hands to the program, and whether the program's GLUT took it: on
+# the page's thread its answer, in the worker the key posted there (the page posts only the
+# keys the module lists as GLUT's).
 KEY_SPY = """
 (() => {
   window.__keys = [];
@@ -106,6 +109,11 @@ KEY_SPY = """
       };
     },
   });
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message && message.key !== undefined) window.__keys.push([message.key, true]);
+    return post.call(this, message, ...rest);
+  };
 })();
 """
 
@@ -304,7 +312,8 @@ class Geometry(unittest.TestCase):
     def test_a_geometry_past_the_largest_buffer_keeps_its_shape(self):
         for asked in ((20000, 15000), (99999, 99999)):
             with self.subTest(asked):
-                self.browser.open(site.url + "index.html?geometry=%dx%d" % asked)
+                # (Frames held: the test needs one or two of that many pixels, not a stream.)
+                self.browser.open(site.url + "index.html?geometry=%dx%d" % asked, hold_frames=True)
                 # Made and started at once (frames of that many pixels come slowly in a
                 # software renderer): the page's line, the banner.
                 self.assertTrue(self.browser.wait_log(lambda lines: lines[1:2] == [BANNER]), self.browser.log())
@@ -317,8 +326,29 @@ class Geometry(unittest.TestCase):
                 self.assertEqual(max(width, height), largest)
                 self.assertLessEqual(largest, 8192, "no screen has more; Firefox held 15 GB for 16384")
                 self.assertAlmostEqual(width / height, asked[0] / asked[1], delta=1 / height)
-                self.assertTrue(wait_until(lambda: self.canvas() == [width, height, width, height]), self.canvas())
+                # Its drawing buffer: its size, or where WebGL gives less on the thread the demo
+                # runs on (Chromium's worker, about 33 million pixels) the buffer it gives, of
+                # the same shape, which the program draws all of (the canvas shows its size once
+                # the worker's first frame is shown).
+                def fits():
+                    got = self.canvas()
+                    if got[:2] != [width, height]:
+                        return False
+                    buffer = got[2:]
+                    if buffer == [width, height]:
+                        return True
+                    thread = self.browser.js("return document.getElementById('canvas').dataset.thread")
+                    if thread != "worker" or buffer[0] >= width:
+                        return False
+                    frame = self.browser.js("const frame = window.__frames.buffer();"
+                                            "window.__frames.step(1); return frame;")
+                    size = list(Image.open(io.BytesIO(base64.b64decode(frame.split(",", 1)[1]))).size)
+                    return abs(buffer[0] / buffer[1] - width / height) <= 1 / buffer[1] and size == buffer
+                self.assertTrue(wait_until(fits), self.canvas())
+        # The next test's page once the software renderer is done with these frames.
         self.browser.open(site.url + "index.html?geometry=640x480")
+        self.assertTrue(self.browser.wait_log(lambda lines: BANNER in lines, 60), self.browser.log())
+        self.assertTrue(self.browser.wait(lambda: frames.drawn(self.browser.buffer()), 60), "no frame drawn")
 
     @needs("ratio")
     def test_a_new_pixel_ratio_at_the_same_size_redraws_the_buffer(self):
@@ -332,7 +362,8 @@ class Geometry(unittest.TestCase):
         self.assertEqual(self.canvas(), [640, 480, 640, 480])
         browser.screen(900, 1100, ratio=2)
         self.assertTrue(wait_until(lambda: self.canvas() == [640, 480, 1280, 960]), self.canvas())
-        self.assertEqual(glyphs.read_help(browser.buffer().reduce(2)), PROMISED_HELP)
+        help_read = lambda: glyphs.read_help(browser.buffer().reduce(2))
+        self.assertEqual(wait_until(lambda: help_read() == PROMISED_HELP) and help_read(), PROMISED_HELP)
 
 
 class Screens(ScreenChecks, unittest.TestCase):

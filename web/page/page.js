@@ -18,7 +18,7 @@
   const bundled = document.getElementById('bundled');
   const texture = document.getElementById('texture');
   const keys = document.querySelectorAll('#keys button');
-  let run = null;       // the module of the current run
+  let run = null;       // the current run (run.js)
   let last = null;      // what it ran on: [name, bytes, note], for starting again
   let said = null;      // the last line the current run's program wrote
   let sizeNote = null;  // the page's line on a ?geometry= it scaled down, kept for every run
@@ -310,26 +310,62 @@
 
   // A run replaced: its canvas goes, and its context with it.
   function stop() {
-    if (run && run.waterFree) run.waterFree();
+    if (run) run.free();
     run = null;
   }
 
   // The run ended, with an exit status or without (it did not start, or aborted): its last
   // frame stays, dimmed (a context the browser lost has none to show), under the program's
   // last line, or that it ended.
-  function finished(module, lost, code) {
-    if (module !== run) return;
-    if (module.waterStop) module.waterStop();
+  function finished(code) {
+    run.stop();
     const reason = code === 0 ? 'The demo has ended.'
       : code === undefined ? 'The demo stopped before its end (the browser\'s console says why).'
         : said || 'The demo has ended.';
     showEnd(reason, code === undefined ? '' : `exit status ${code}`, again, lost);
   }
 
+  let lost = false;     // whether the current run's context was lost
+  let onThread = false; // the demo runs on the page's own thread: a worker's canvas has no WebGL
+
+  // What the run tells (web/page/module.js), from the page's thread or its worker alike.
+  function told(from, m) {
+    if (from !== run) {
+      // A run replaced while it loaded stops before its first frame.
+      if (m.windowMade) from.stop();
+      return;
+    }
+    if (m.line !== undefined) {
+      said = m.line;
+      line(said);
+    } else if (m.console) {
+      console[m.console](m.text);
+    } else if (m.lost) {
+      lost = true;
+    } else if (m.restored) {
+      // A context lost and then given back (the browser's GPU process started anew, say)
+      // starts the ended demo again by itself, as Start again would, with a line that says so.
+      if (ended.hidden) return;
+      start(...last);
+      line('The browser gave this page its WebGL context back: the demo starts again.');
+    } else if (m.exit !== undefined) {
+      line(`exit status ${m.exit}`);
+      finished(m.exit);
+    } else if (m.failed) {
+      console.error(`water: ${m.failed}`);
+      finished();
+    } else if (m.noContext) {
+      // The worker's canvas has no WebGL here: the run starts again on this thread.
+      onThread = true;
+      start(...last);
+    }
+  }
+
   async function start(name, bytes, note) {
     stop();
     last = [name, bytes, note];
     said = null;
+    lost = false;
     again.hidden = true;
     ended.hidden = true;
     for (const button of keys) button.disabled = false;
@@ -339,87 +375,19 @@
     const canvas = old.cloneNode(false);
     old.replaceWith(canvas);
     canvas.addEventListener('click', () => canvas.focus({preventScroll: true}));
-    let lost = false;
-    canvas.addEventListener('webglcontextlost', () => { lost = true; });
-    // A context lost and then given back (the browser's GPU process started anew, say)
-    // starts the ended demo again by itself, as Start again would, with a line that says so.
-    canvas.addEventListener('webglcontextrestored', () => {
-      if (module !== run || ended.hidden) return;
-      start(...last);
-      line('The browser gave this page its WebGL context back: the demo starts again.');
-    });
-
-    let pending = [];  // the bytes of the line the program is writing to standard error
-    const decoder = new TextDecoder();
-    const flush = () => {
-      if (pending.length) {
-        said = decoder.decode(new Uint8Array(pending));
-        line(said);
-      }
-      pending = [];
-    };
-    const module = {
-      canvas,
-      arguments: [name],
-      thisProgram: 'water',
-      print: (text) => console.log(text),
-      // The module compiled once, as the page started.
-      instantiateWasm: (imports, receive) => {
-        compiled.then((m) => WebAssembly.instantiate(m, imports).then((i) => receive(i, m)))
-          .catch((e) => {
-            console.error(`water: the module does not start: ${e}`);
-            finished(module);
-          });
-        return {};
-      },
-      printErr: (text) => console.warn(text),
-      stderr: (byte) => {
-        if (module !== run || byte === null) return;
-        if (byte === 10) flush();
-        else pending.push(byte);
-      },
-      // The file goes where the program looks for it; should that fail, the program finds
-      // no file and says so itself.
-      preRun: [(m) => {
-        if (!bytes) return;
-        try {
-          const slash = name.lastIndexOf('/');
-          if (slash > 0) m.FS.mkdirTree(name.slice(0, slash));
-          m.FS.writeFile(name, bytes);
-        } catch (e) {
-          console.error(`water: ${name} cannot be placed for the program: ${e}`);
-        }
-      }],
-      // The window is made (GLUT's title is the program's, not the page's): a run that was
-      // replaced while it loaded stops here, before its first frame.
-      onWindowMade: () => {
-        if (module !== run) module.waterStop();
-      },
-      onExit: (status) => {
-        if (module !== run) return;
-        flush();
-        line(`exit status ${status & 255}`);
-        finished(module, lost, status & 255);
-      },
-      onAbort: (what) => {
-        console.error(`water: the program aborted: ${what}`);
-        finished(module, lost);
-      },
-    };
-    run = module;
+    const pending = {key: () => false, stop() {}, free() {}};  // the run until it is launched
+    run = pending;
     await Promise.all([loaded, fitted]);
-    if (module !== run) return;
+    if (run !== pending) return;
     if (typeof createWater !== 'function') {
       console.error('water: water.js did not load; the program cannot start');
-      finished(module);
+      finished();
       return;
     }
-    createWater(module).catch((e) => {
-      console.error(`water: the program did not start: ${e}`);
-      finished(module, lost);
-    });
     // The keyboard is the canvas's, and the page stays where it is.
     canvas.focus({preventScroll: true});
+    const launched = waterLaunch(canvas, name, bytes, compiled, onThread, (m) => told(launched, m));
+    run = launched;
   }
 
   again.addEventListener('click', () => start(...last));
@@ -440,7 +408,7 @@
   });
   for (const button of keys) {
     button.addEventListener('click', () => {
-      if (run && run.waterKey) run.waterKey(button.dataset.key);
+      if (run) run.key(button.dataset.key);
       const canvas = document.getElementById('canvas');
       if (document.fullscreenElement !== canvas && ended.hidden) canvas.focus({preventScroll: true});
     });

@@ -1,0 +1,154 @@
+// One run of the demo and the page's bridge to it: the program's module in a worker of the
+// page's on the canvas's OffscreenCanvas where the browser gives WebGL there (Chromium,
+// Firefox), else on the page's own thread on the canvas itself (WebKit, whose worker's canvas
+// has no WebGL, or a browser without OffscreenCanvas). Either way the page's thread keeps what
+// is the page's: the canvas's keys (those GLUT takes, as the module lists them), the pointer,
+// the canvas's layout (its CSS size and device pixels, whenever they change) and full screen;
+// the module tells what befalls the run (module.js), the same from either.
+'use strict';
+
+// Whether a worker's canvas has WebGL here, as the first worker found (null: not yet known).
+let waterWorkerWebGL = null;
+
+// The canvas as laid out: [CSS width, CSS height, device width, device height], from its CSS
+// size times the pixel ratio, or from a ResizeObserver's device box, which is exact where the
+// canvas does not start on a whole device pixel; null for a canvas not laid out.
+function waterLayoutOf(canvas, entry) {
+  const rect = canvas.getBoundingClientRect();
+  if (rect.width < 1 || rect.height < 1) return null;
+  const ratio = window.devicePixelRatio || 1;
+  let width = Math.round(rect.width * ratio), height = Math.round(rect.height * ratio);
+  // The device box, where it agrees with the ratio (an emulated ratio has it at 1).
+  const device = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+  if (device && Math.abs(device.inlineSize - width) <= 1 && Math.abs(device.blockSize - height) <= 1) {
+    width = device.inlineSize;
+    height = device.blockSize;
+  }
+  return [rect.width, rect.height, width, height];
+}
+
+// Starts the program on the file (name, bytes) on the canvas, its module compiled (a
+// promise); onThread keeps it on the page's thread. handle(message) gets what module.js tells,
+// and {noContext} when the worker's canvas has no WebGL (the run is over: the page runs it
+// again on its own thread, on a new canvas). The run: {thread, key(name): whether GLUT takes
+// it, stop(): the loop ends, the frame stays, free(): all of it goes}.
+// eslint-disable-next-line no-unused-vars
+function waterLaunch(canvas, name, bytes, compiled, onThread, handle) {
+  // (A page that has no WebGL itself says so from its own thread.)
+  const inWorker = !onThread && waterWorkerWebGL !== false && typeof Worker === 'function' &&
+                   typeof canvas.transferControlToOffscreen === 'function' &&
+                   typeof WebGLRenderingContext === 'function';
+  const listeners = [];
+  const listen = (target, type, handler) => {
+    target.addEventListener(type, handler);
+    listeners.push([target, type, handler]);
+  };
+  let keys = null;  // the DOM names of the keys GLUT takes, once the window is made
+  let observer = null;
+  let stopped = false;
+  let send;  // a message to the module
+  let free;
+
+  const tell = (m) => {
+    if (stopped && !m.restored) return;
+    if (m.windowMade) keys = new Set(m.windowMade);
+    if (m.noContext) waterWorkerWebGL = false;
+    if (m.fullScreen) {
+      if (document.fullscreenElement === canvas) document.exitFullscreen();
+      else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(() => send({fullScreenRefused: true}));
+      else send({fullScreenRefused: true});
+      return;
+    }
+    handle(m);
+  };
+  const layout = waterLayoutOf(canvas, null);
+  canvas.dataset.thread = inWorker ? 'worker' : 'page';
+  let module = null;
+  if (inWorker) {
+    const worker = new Worker('worker.js');
+    // A harness's hook (the page's tests): the worker, before its first message.
+    if (typeof window.waterWorkerMade === 'function') window.waterWorkerMade(worker);
+    worker.onmessage = (event) => {
+      if (event.data.windowMade) waterWorkerWebGL = true;
+      tell(event.data);
+    };
+    worker.onerror = (event) => tell({failed: `the worker failed: ${event.message}`});
+    const offscreen = canvas.transferControlToOffscreen();
+    worker.postMessage({start: {canvas: offscreen, name, bytes, layout}}, [offscreen]);
+    compiled.then((wasm) => worker.postMessage({wasm}),
+                  (e) => worker.postMessage({wasm: null, error: String(e)}));
+    send = (m) => worker.postMessage(m);
+    free = () => worker.terminate();
+  } else {
+    module = waterModule({canvas, name, bytes, layout, wasm: compiled}, tell);
+    send = (m) => waterReceive(module, m);
+    free = () => waterReceive(module, {free: true});
+    createWater(module).catch((e) => tell({failed: `the program did not start: ${e}`}));
+  }
+
+  canvas.addEventListener('keydown', (event) => {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (run.key(event.key)) event.preventDefault();
+  });
+  canvas.addEventListener('mousemove', (event) => {
+    // As fractions of the canvas: the module has them in its window's pixels.
+    const rect = canvas.getBoundingClientRect();
+    send({pointer: [event.offsetX / Math.max(1, rect.width), event.offsetY / Math.max(1, rect.height)]});
+  });
+  // Any new size of the canvas (the page's layout, a turned phone, full screen and back, a new
+  // pixel ratio) is a window's resize.
+  const changed = (entry) => {
+    const now = waterLayoutOf(canvas, entry);
+    if (now) send({layout: now});
+  };
+  if (typeof ResizeObserver === 'function') {
+    observer = new ResizeObserver((entries) => changed(entries[entries.length - 1]));
+    try {
+      observer.observe(canvas, {box: 'device-pixel-content-box'});
+    } catch (e) {
+      observer.observe(canvas);
+    }
+  } else {
+    listen(window, 'resize', () => changed(null));
+    listen(document, 'fullscreenchange', () => changed(null));
+  }
+  // A new pixel ratio (the page zoomed, the window moved to another screen) at the same CSS
+  // size, which the observer may not see.
+  (function watchRatio() {
+    if (!window.matchMedia) return;
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const handler = () => {
+      query.removeEventListener('change', handler);
+      changed(null);
+      if (!stopped) watchRatio();
+    };
+    listen(query, 'change', handler);
+  })();
+
+  const run = {
+    thread: inWorker ? 'worker' : 'page',
+    // A key by its DOM name, as the canvas's keys and the page's key buttons send it: true if
+    // GLUT takes it.
+    key(name) {
+      if (stopped) return false;
+      if (module) return module.waterKey ? module.waterKey(name) : false;
+      if (!keys || !keys.has(name)) return false;
+      send({key: name});
+      return true;
+    },
+    // The loop ends; the last frame stays shown (and a context's loss or return is still told).
+    stop() {
+      if (stopped) return;
+      stopped = true;
+      send({stop: true});
+      if (observer) observer.disconnect();
+      listeners.forEach(([target, type, handler]) => target.removeEventListener(type, handler));
+      if (document.fullscreenElement === canvas) document.exitFullscreen();
+    },
+    free() {
+      run.stop();
+      free();
+    },
+  };
+  return run;
+}
