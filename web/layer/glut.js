@@ -20,7 +20,9 @@
 //               by its DOM name (true if GLUT has it; Module.waterKeys lists the names it
 //               takes); Module.waterPointer(x, y) places the pointer (fractions of the canvas);
 //               Module.waterStop() ends the loop and leaves the last frame shown;
-//               Module.waterFree() then gives the context back. The layer calls the page's
+//               Module.waterFree() then gives the context back. The context has the page's
+//               Module.waterContextAttributes(depth), or is the page's Module.waterContext,
+//               made ahead on the canvas. The layer calls the page's
 //               Module.onWindowMade(title) once the window is made, Module.onNoContext() for a
 //               worker's canvas without WebGL (the program does not start: the page runs it on
 //               its own thread), and Module.onFullScreen() for glutFullScreenToggle, which the
@@ -166,12 +168,16 @@ mergeInto(LibraryManager.library, {
     makeContext: function(canvas, depth) {
       if (typeof WebGLRenderingContext === 'undefined') return 0;
       try {
-        return GL.createContext(canvas, {
-          alpha: false, depth: depth, stencil: false, antialias: false,
-          premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0,
-          // The layer uses no extension: enabling all of them is a long task at start.
-          enableExtensionsByDefault: false,
-        }) || -1;
+        // The page's (web/page/module.js). A context the page's worker made on the canvas
+        // ahead of the program (Module.waterContext) is taken as it is: Firefox's worker
+        // refuses a second getContext on it.
+        var attributes = Module['waterContextAttributes'](depth);
+        var made = Module['waterContext'];
+        if (made && made.canvas === canvas) {
+          Module['waterContext'] = null;
+          return GL.registerContext(made, attributes);
+        }
+        return GL.createContext(canvas, attributes) || -1;
       } catch (e) {
         return -1;
       }

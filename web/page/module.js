@@ -14,6 +14,8 @@ function waterModule(run, tell) {
   };
   const module = {
     canvas: run.canvas,
+    waterContextAttributes,
+    waterContext: run.context,
     arguments: [run.name],
     thisProgram: 'water',
     waterLayout: run.layout,
@@ -76,4 +78,15 @@ function waterReceive(module, m) {
   } else if (m.free) {
     if (module.waterFree) module.waterFree();
   }
+}
+
+// The WebGL context's attributes the layer's window has (web/layer/glut.js asks for them), with
+// or without a depth buffer: no antialiasing and no alpha, as the desktop's window. The layer
+// uses no extension: enabling all of them (Emscripten's default) is a long task at start.
+// eslint-disable-next-line no-unused-vars
+function waterContextAttributes(depth) {
+  return {
+    alpha: false, depth, stencil: false, antialias: false, premultipliedAlpha: true,
+    preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0, enableExtensionsByDefault: false,
+  };
 }

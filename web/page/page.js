@@ -371,10 +371,14 @@
     for (const button of keys) button.disabled = false;
     texture.textContent = name;
     notes(note);
+    // A new canvas for each run, but for the one the worker made ahead draws on.
     const old = document.getElementById('canvas');
-    const canvas = old.cloneNode(false);
-    old.replaceWith(canvas);
-    canvas.addEventListener('click', () => canvas.focus({preventScroll: true}));
+    const canvas = waterAheadOn(old) ? old : old.cloneNode(false);
+    if (canvas !== old) {
+      old.replaceWith(canvas);
+      delete canvas.dataset.thread;  // the run says where it runs
+    }
+    canvas.onclick = () => canvas.focus({preventScroll: true});
     const pending = {key: () => false, stop() {}, free() {}};  // the run until it is launched
     run = pending;
     await Promise.all([loaded, fitted]);
@@ -414,5 +418,7 @@
     });
   }
 
+  // The worker for the first run made at once (web/page/run.js), while the texture arrives.
+  Promise.all([painted, loaded]).then(() => waterWorkerAhead(document.getElementById('canvas')));
   painted.then(() => fromSite(params.has('image') ? params.get('image') : 'pool.rgb'));
 })();

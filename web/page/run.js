@@ -9,6 +9,39 @@
 
 // Whether a worker's canvas has WebGL here, as the first worker found (null: not yet known).
 let waterWorkerWebGL = null;
+// The worker made ahead of the next run, on the canvas it is to draw on: {canvas, worker}.
+let waterAhead = null;
+
+// Whether the demo may run in a worker on this canvas: the browser has workers and
+// OffscreenCanvas, and no worker has said its canvas has no WebGL. (A page that has no WebGL
+// itself says so from its own thread.)
+function waterInWorker(canvas) {
+  return waterWorkerWebGL !== false && typeof Worker === 'function' &&
+         typeof canvas.transferControlToOffscreen === 'function' &&
+         typeof WebGLRenderingContext === 'function';
+}
+
+// A worker made for the coming run on this canvas, as early as the page can: it loads the
+// module's script and makes the canvas's WebGL context while the page compiles the module and
+// fetches the texture, and so the first frame comes no later than on the page's own thread.
+// eslint-disable-next-line no-unused-vars
+function waterWorkerAhead(canvas) {
+  if (!waterInWorker(canvas) || waterAhead) return;
+  const worker = new Worker('worker.js');
+  // A harness's hook (the page's tests): the worker, before its first message.
+  if (typeof window.waterWorkerMade === 'function') window.waterWorkerMade(worker);
+  const offscreen = canvas.transferControlToOffscreen();
+  worker.postMessage({canvas: offscreen}, [offscreen]);
+  const ahead = {canvas, worker};
+  // Until its run: a canvas without WebGL there means the page's thread from now on.
+  worker.onmessage = (event) => {
+    if (!event.data.noContext) return;
+    waterWorkerWebGL = false;
+    worker.terminate();
+    if (waterAhead === ahead) waterAhead = null;
+  };
+  waterAhead = ahead;
+}
 
 // The canvas as laid out: [CSS width, CSS height, device width, device height], from its CSS
 // size times the pixel ratio, or from a ResizeObserver's device box, which is exact where the
@@ -27,6 +60,12 @@ function waterLayoutOf(canvas, entry) {
   return [rect.width, rect.height, width, height];
 }
 
+// Whether the worker made ahead draws on this canvas (the next run's, then, not a new one).
+// eslint-disable-next-line no-unused-vars
+function waterAheadOn(canvas) {
+  return !!waterAhead && waterAhead.canvas === canvas;
+}
+
 // Starts the program on the file (name, bytes) on the canvas, its module compiled (a
 // promise); onThread keeps it on the page's thread. handle(message) gets what module.js tells,
 // and {noContext} when the worker's canvas has no WebGL (the run is over: the page runs it
@@ -34,10 +73,18 @@ function waterLayoutOf(canvas, entry) {
 // it, stop(): the loop ends, the frame stays, free(): all of it goes}.
 // eslint-disable-next-line no-unused-vars
 function waterLaunch(canvas, name, bytes, compiled, onThread, handle) {
-  // (A page that has no WebGL itself says so from its own thread.)
-  const inWorker = !onThread && waterWorkerWebGL !== false && typeof Worker === 'function' &&
-                   typeof canvas.transferControlToOffscreen === 'function' &&
-                   typeof WebGLRenderingContext === 'function';
+  let ahead = waterAhead;  // the worker made ahead for this canvas, if any
+  waterAhead = null;
+  if (ahead && ahead.canvas !== canvas) {
+    ahead.worker.terminate();
+    ahead = null;
+  }
+  if (!ahead && !onThread) {
+    waterWorkerAhead(canvas);
+    ahead = waterAhead;
+    waterAhead = null;
+  }
+  const inWorker = !!ahead;
   const listeners = [];
   const listen = (target, type, handler) => {
     target.addEventListener(type, handler);
@@ -65,16 +112,13 @@ function waterLaunch(canvas, name, bytes, compiled, onThread, handle) {
   canvas.dataset.thread = inWorker ? 'worker' : 'page';
   let module = null;
   if (inWorker) {
-    const worker = new Worker('worker.js');
-    // A harness's hook (the page's tests): the worker, before its first message.
-    if (typeof window.waterWorkerMade === 'function') window.waterWorkerMade(worker);
+    const worker = ahead.worker;
     worker.onmessage = (event) => {
       if (event.data.windowMade) waterWorkerWebGL = true;
       tell(event.data);
     };
     worker.onerror = (event) => tell({failed: `the worker failed: ${event.message}`});
-    const offscreen = canvas.transferControlToOffscreen();
-    worker.postMessage({start: {canvas: offscreen, name, bytes, layout}}, [offscreen]);
+    worker.postMessage({start: {name, bytes, layout}});
     compiled.then((wasm) => worker.postMessage({wasm}),
                   (e) => worker.postMessage({wasm: null, error: String(e)}));
     send = (m) => worker.postMessage(m);
