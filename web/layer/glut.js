@@ -7,7 +7,8 @@
 //               the screen's pixel ratio changes: the program sees the size in CSS pixels,
 //               but never less than the size it asked for (a smaller canvas shows a window
 //               of that size scaled down), the drawing buffer has the device's pixels (whole
-//               multiples of the window's where it is scaled), and the GL layer scales the
+//               multiples of the window's where it is scaled; no more than the page's
+//               Module.bufferScale(width, height) lets it have), and the GL layer scales the
 //               viewport between the two. The program's exit() unwinds out of a callback as
 //               ExitStatus; the loop and the listeners stop there. A browser without WebGL, a
 //               context refused, or one lost while the demo runs is a GLUT failure of the
@@ -78,7 +79,10 @@ mergeInto(LibraryManager.library, {
     // the canvas's shape: what the program lays out for its window (the help panel) is then
     // whole, and the browser shows it at the canvas's size; its buffer is a whole multiple of
     // the window nearest the device's pixels, so that each of the window's pixels, a glyph's
-    // among them, is a block of whole buffer pixels. null for a canvas not laid out.
+    // among them, is a block of whole buffer pixels. Either is scaled down, its shape kept, to
+    // the largest buffer the page's Module.bufferScale allows (a canvas far wider than high
+    // has a window of the least height, and of a width past any buffer). null for a canvas
+    // not laid out.
     measure: function(canvas, entry) {
       var rect = canvas.getBoundingClientRect();
       if (rect.width < 1 || rect.height < 1) return null;
@@ -92,10 +96,15 @@ mergeInto(LibraryManager.library, {
         bufferHeight = device.blockSize;
       }
       var scale = Math.max(1, least[0] / rect.width, least[1] / rect.height);
-      if (scale === 1) return [Math.round(rect.width), Math.round(rect.height), bufferWidth, bufferHeight];
-      var width = Math.round(rect.width * scale), height = Math.round(rect.height * scale);
-      var blocks = Math.max(1, Math.round(bufferWidth / width));
-      return [width, height, width * blocks, height * blocks];
+      var size = [Math.round(rect.width), Math.round(rect.height), bufferWidth, bufferHeight];
+      if (scale !== 1) {
+        var width = Math.round(rect.width * scale), height = Math.round(rect.height * scale);
+        var blocks = Math.max(1, Math.round(bufferWidth / width));
+        size = [width, height, width * blocks, height * blocks];
+      }
+      var fit = Module['bufferScale'] ? Module['bufferScale'](size[2], size[3]) : 1;
+      if (fit < 1) size.splice(2, 2, Math.max(1, Math.floor(size[2] * fit)), Math.max(1, Math.floor(size[3] * fit)));
+      return size;
     },
 
     // The buffer takes the canvas's new size and the program its reshape, at once (drawn
