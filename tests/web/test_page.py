@@ -66,8 +66,8 @@ def bad_pictures():
 # The pictures the page makes SGI images of itself, by the PNG (of the same picture upright,
 # read by the program as on the desktop) each must run as: a half-transparent WebP, and one
 # stored on its side with the EXIF orientation (6) that stands it up, as side.jpg is. Lossless,
-# so that the browser decodes the PNG's pixels.
-WEBPS = {"alpha.webp": "alpha.png", "side.webp": "upright.png"}
+# so that the browser decodes the PNG's pixels. Each with the SGI image's size and channels.
+WEBPS = {"alpha.webp": ("alpha.png", [96, 80, 4]), "side.webp": ("upright.png", [96, 80, 3])}
 
 
 def webp_pictures():
@@ -82,7 +82,7 @@ def webp_pictures():
         written[f"{name}.webp"] = out.getvalue()
         out = io.BytesIO()
         upright.save(out, "PNG")
-        written[WEBPS[f"{name}.webp"]] = out.getvalue()
+        written[WEBPS[f"{name}.webp"][0]] = out.getvalue()
     return written
 
 
@@ -154,12 +154,13 @@ MODULE_SPY = """
   });
 })();
 """
-# The size in an SGI header (bytes 6 to 9, big-endian) of the file the program reads.
+# The size and channels in an SGI header (bytes 6 to 11, big-endian) of the file the program
+# reads.
 PROGRAM_FILE_SIZE = """
-const FS = window.__module.FS, stream = FS.open(arguments[0], 'r'), header = new Uint8Array(10);
-FS.read(stream, header, 0, 10, 0);
+const FS = window.__module.FS, stream = FS.open(arguments[0], 'r'), header = new Uint8Array(12);
+FS.read(stream, header, 0, 12, 0);
 FS.close(stream);
-return [header[6] << 8 | header[7], header[8] << 8 | header[9]];
+return [header[6] << 8 | header[7], header[8] << 8 | header[9], header[10] << 8 | header[11]];
 """
 
 # Keeps whether each keydown of an f was prevented, as the page's handlers left it.
@@ -289,12 +290,15 @@ class SideBySide(unittest.TestCase):
         # 64) before the mipmaps; a grey image goes up as luminance. A WebP is the page's to
         # make an SGI image of (RGBA where it has transparency), upright: the desktop runs
         # the same picture as a PNG.
-        for name, on_desktop in [("odd.rgb", "odd.rgb"), ("grey.bw", "grey.bw"), *WEBPS.items()]:
+        for name, (on_desktop, header) in [("odd.rgb", ("odd.rgb", None)), ("grey.bw", ("grey.bw", None)),
+                                           *WEBPS.items()]:
             with self.subTest(name):
-                browser.open(page(f"?image={name}"))
+                browser.open(page(f"?image={name}"), scripts=[MODULE_SPY])
                 self.assertTrue(browser.wait_running(), browser.log())
                 self.assertEqual(browser.log(), [BANNER])
                 self.assertEqual(texture(), name)
+                if header:
+                    self.assertEqual(browser.js(PROGRAM_FILE_SIZE, name), header, "the page's SGI image")
                 browser.keys("h")
                 with contextlib.closing(desktop.run(on_desktop, site.dir)) as run:
                     self.assertTrue(run.wait_window())
@@ -487,7 +491,7 @@ class Page(unittest.TestCase):
                 note = (f"{name}: {width} x {height} pixels, scaled down to {size[0]} x {size[1]} to "
                         f"fit this page (at most {largest} pixels a side and {PAGE_PIXELS} in all)")
                 self.assertEqual(browser.log(), [note, BANNER])
-                self.assertEqual(browser.js(PROGRAM_FILE_SIZE, name), list(size), "the program's picture")
+                self.assertEqual(browser.js(PROGRAM_FILE_SIZE, name)[:2], list(size), "the program's picture")
 
                 # The surface shows the picture's colour.
                 def reds(frame):
