@@ -48,9 +48,26 @@ ENGINES = {
 }
 
 
+# The engine that runs the tests of what the page does alike in every engine (its pictures, its
+# compressed site): the table's first.
+PAGE_ALONE_ENGINE = next(iter(ENGINES))
+
+
 def needs(*capabilities):
     """Marks a test as one that only an engine with every capability can run."""
     def mark(test):
         test.needs = capabilities
         return test
     return mark
+
+
+def page_alone(cls):
+    """Marks a class of tests that prove the page, not the engine: PAGE_ALONE_ENGINE runs them,
+    the other engines leave them out."""
+    cls.page_alone = True
+    return cls
+
+
+if __name__ == "__main__":
+    # The engines' names as a CMake list, for tests/web/CMakeLists.txt's runs of each.
+    print(";".join(ENGINES))
