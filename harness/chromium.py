@@ -101,12 +101,17 @@ class Chromium(WebDriverClassic):
 
     @staticmethod
     def _entry(entry):
-        # The console's own messages come as their source, then the text as a JSON string
-        # (its arguments, each quoted, where there were more than one).
+        # Each message comes after its source; the console's own as its arguments in JSON, one
+        # after the other: written as the page wrote them, strings unquoted, spaces between.
         text = SOURCE.sub("", entry["message"], count=1)
         if entry.get("source") == "console-api":
+            decoder, args, at = json.JSONDecoder(), [], 0
             try:
-                text = json.loads(text)
+                while at < len(text):
+                    value, at = decoder.raw_decode(text, at)
+                    args.append(value if isinstance(value, str) else json.dumps(value))
+                    at += text[at:at + 1] == " "
+                text = " ".join(args)
             except ValueError:
-                pass
-        return LEVELS.get(entry["level"], "info"), text if isinstance(text, str) else str(text)
+                pass  # not JSON (an object's preview): as Chromium gives it
+        return LEVELS.get(entry["level"], "info"), text
