@@ -27,7 +27,7 @@ void print_help(const char *program)
     std::sort(lines.begin(), lines.end(), [](const HelpLine &a, const HelpLine &b) { return a.row < b.row; });
     for (const HelpLine &line : lines) printf("  %s\n", line.text);
     fputs("\n"
-          "More: the manual page (man water) and README.md; on Windows, README.txt beside "
+          "More: the manual page (man water), README.md of the sources; on Windows, README.txt beside "
           "water.exe.\n",
           stdout);
 }
