@@ -184,14 +184,8 @@ TEST_P(MalformedPictures, StopWithOneLineAndStatus255)
     TempDir dir;
     const std::string path = dir.file("bad.img");
     const Bytes bytes = GetParam().bytes();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::string quoted;
-    for (char c : path + ": " + GetParam().message) {
-        if (strchr(".[]()*+?{}|^$\\", c)) quoted += '\\';
-        quoted += c;
-    }
-    EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255), "^" + quoted + "\n$");
+    ASSERT_TRUE(writeFile(path, bytes));
+    expectFailsWith(path, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedPictures, testing::ValuesIn(kMalformedPictures),
