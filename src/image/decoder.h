@@ -44,10 +44,11 @@ Decoder loadSgi;
 
 // The formats told apart by their first bytes, one line each: the signature, how many of
 // its bytes a file shorter than the signature must hold to be taken as the format (and then
-// told it is truncated), and the decoder.
-#define WATER_FORMATS(FORMAT)                 \
-    FORMAT("\x89PNG\r\n\x1A\n", 4, loadPng)   \
-    FORMAT("\xFF\xD8\xFF", 3, loadJpeg)
+// told it is truncated), and the decoder. Every line ends in a backslash and the list in the
+// empty line after the last, so that a format is one line.
+#define WATER_FORMATS(FORMAT)                \
+    FORMAT("\x89PNG\r\n\x1A\n", 4, loadPng)  \
+    FORMAT("\xFF\xD8\xFF", 3, loadJpeg)       \
 
 #define WATER_DECLARE_DECODER(signature, least, decoder) Decoder decoder;
 WATER_FORMATS(WATER_DECLARE_DECODER)
