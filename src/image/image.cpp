@@ -52,22 +52,23 @@ Source ImageOpen(const char *fileName)
 {
     Source source{};
     Fault fault{};
-    // A directory is named as one whether the system opens it or refuses to.
     source.file = openFile(fileName);
-    if (!source.file && errno == EISDIR) {
-        setFault(&fault, "is a directory, not an SGI image");
-        failed(fileName, nullptr, fault);
-    }
-    if (!source.file) {
+    if (!source.file && errno != EISDIR) {
         perror(fileName);
         endLoad();
     }
-    bool directory = false;
-    if (!examineFile(source.file, &source.size, &directory)) setFault(&fault, "cannot examine: %s", strerror(errno));
-    if (!fault.message[0] && directory) setFault(&fault, "is a directory, not an SGI image");
-    source.headBytes = source.size < sizeof source.head ? static_cast<size_t>(source.size) : sizeof source.head;
-    if (fault.message[0] || !readExactly(&source, 0, source.head, source.headBytes, &fault))
+    // A directory is named as one whether the system opens it or refuses to.
+    bool directory = !source.file;
+    if (source.file && !examineFile(source.file, &source.size, &directory)) {
+        setFault(&fault, "cannot examine: %s", strerror(errno));
         failed(fileName, source.file, fault);
+    }
+    if (directory) {
+        setFault(&fault, "is a directory, not an SGI image");
+        failed(fileName, source.file, fault);
+    }
+    source.headBytes = source.size < sizeof source.head ? static_cast<size_t>(source.size) : sizeof source.head;
+    if (!readExactly(&source, 0, source.head, source.headBytes, &fault)) failed(fileName, source.file, fault);
     return source;
 }
 
