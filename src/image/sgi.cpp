@@ -1,6 +1,6 @@
-// The SGI format: the header, the row tables and packets checked against the file, rows of
-// one channel handed out (read as stored, or decoded from run-length packets) and the whole
-// image loaded into its pixel block. Trusts nothing it reads.
+// The SGI format: the header and the row tables checked against the file, the file read
+// through a few windows, and the whole image loaded into its pixel block (its rows, read or
+// decoded from their packets, in sgi_rows.cpp). Trusts nothing it reads.
 #include <bit>
 #include <csetjmp>
 #include <cstdarg>
