@@ -39,8 +39,8 @@ struct Case {
     picture_files::Bytes (*bytes)();
     int width, height, channels;
     // How far the texture may stray from ImageMagick's reading: none, but for CMYK, which
-    // ImageMagick turns into RGB in 16-bit arithmetic and rounds once more; -1 where it is
-    // not compared (a file that only this reader's library settings take).
+    // ImageMagick turns into RGB in 16-bit arithmetic and rounds once more; -1 where only the
+    // size is compared (a file that fails, or the hand-built scans, which no tool writes).
     int levels;
     size_t cut;        // when not 0, the file is cut after this many bytes
     const char *line;  // when set, the load ends with this line after "path: " and 255
