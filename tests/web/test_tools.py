@@ -387,7 +387,9 @@ class Server(unittest.TestCase):
     def test_idle_slow_and_hanging_up_clients_end_quietly(self):
         timeout = 1
         server = start_server(self, compressed_site(self), timeout=timeout)
-        big = os.urandom(1 << 22)
+        # Larger than a socket's largest send buffer (4 MB), so that the server is still
+        # writing when the client hangs up.
+        big = os.urandom(1 << 24)
         for name in ("big.bin", "big.bin.gz"):
             with open(os.path.join(server.site, name), "wb") as f:
                 f.write(big)
