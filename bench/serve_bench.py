@@ -14,7 +14,6 @@ import os
 import selectors
 import shutil
 import socket
-import ssl
 import statistics
 import struct
 import subprocess
@@ -22,6 +21,7 @@ import sys
 import tempfile
 import time
 
+from harness.loopback import threads, tls_hello
 from harness.project import SERVE
 
 
@@ -35,11 +35,6 @@ def start(serve, site):
 def stop(server):
     server.terminate()
     return server.communicate(timeout=30)[1]
-
-
-def threads(pid):
-    with open(f"/proc/{pid}/status") as f:
-        return next(int(line.split()[1]) for line in f if line.startswith("Threads:"))
 
 
 def connects(server, n):
@@ -98,14 +93,6 @@ def hang_ups(server, n):
         client.recv(1024)
         client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         client.close()
-
-
-def tls_hello():
-    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
-    client = ssl.create_default_context().wrap_bio(incoming, outgoing, server_hostname="localhost")
-    with contextlib.suppress(ssl.SSLWantReadError):
-        client.do_handshake()
-    return outgoing.read()
 
 
 def answer(server, data, bound=5):

@@ -12,7 +12,6 @@ import select
 import shutil
 import signal
 import socket
-import ssl
 import stat
 import struct
 import subprocess
@@ -23,6 +22,7 @@ from unittest import mock
 
 from harness.driver import EngineDriver
 from harness.engines import ENGINES
+from harness.loopback import threads, tls_hello
 from harness.project import ROOT, SERVE
 from harness.site import serve, stop_server
 from harness.wait import wait_until
@@ -71,15 +71,6 @@ def get(server, path, accept_encoding=(), fields=()):
         connection.close()
 
 
-def tls_hello():
-    """The first bytes a TLS client sends: its hello, as Python's ssl module writes it."""
-    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
-    client = ssl.create_default_context().wrap_bio(incoming, outgoing, server_hostname="localhost")
-    with contextlib.suppress(ssl.SSLWantReadError):
-        client.do_handshake()
-    return outgoing.read()
-
-
 def exchange(server, data, bound=10):
     """What the server answers to data sent as it is, read until it closes the connection;
     None if it is still open after bound seconds."""
@@ -96,12 +87,6 @@ def exchange(server, data, bound=10):
                 return answer
             answer += part
         return None
-
-
-def threads(pid):
-    """How many threads process pid runs."""
-    with open(f"/proc/{pid}/status") as f:
-        return next(int(line.split()[1]) for line in f if line.startswith("Threads:"))
 
 
 def ended_by_the_server(clients, bound, dribble=b""):
