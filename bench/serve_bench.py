@@ -89,7 +89,8 @@ def hang_ups(server, n):
         client = socket.socket()
         client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         client.connect(("127.0.0.1", server.port))
-        client.sendall(b"GET /big.bin HTTP/1.0\r\n" + (b"Accept-Encoding: gzip\r\n" if i % 2 else b"") + b"\r\n")
+        coding = b"Accept-Encoding: gzip\r\n" if i % 2 else b""
+        client.sendall(b"GET /big.bin HTTP/1.0\r\n" + coding + b"\r\n")
         client.recv(1024)
         client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         client.close()
@@ -183,7 +184,8 @@ def main():
     finally:
         shutil.rmtree(site, ignore_errors=True)
     names = list(columns[0][1])
-    widths = [max(map(len, names + ["figure"]))] + [max(len(name), *map(len, rows.values())) for name, rows in columns]
+    widths = [max(map(len, names + ["figure"]))] + [max(len(name), *map(len, rows.values()))
+                                                    for name, rows in columns]
     line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
     print(f"The site server on loopback, load {os.getloadavg()[0]:.1f}\n")
     print(line(["figure"] + [name for name, _ in columns]))

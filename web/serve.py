@@ -132,10 +132,12 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         self.rfile = io.BufferedReader(self.head)
 
     def handle(self):
+        # A client that hangs up (a browser does on every reload) or stops reading ends its
+        # thread with a line of the log, not a traceback.
         try:
             super().handle()
-        except ConnectionError as e:  # the client hung up (a browser does on every reload)
-            self.log_message("the client hung up: %s", e.strerror)
+        except (ConnectionError, TimeoutError) as e:
+            self.log_message("the connection ended: %s", e.strerror or e)
 
     def handle_one_request(self):
         self.head.deadline = time.monotonic() + self.timeout

@@ -341,9 +341,10 @@ class Server(unittest.TestCase):
         with open(copy, "w") as f:
             f.write("index.html.BR")
         os.utime(copy, ns=(before + 1000, before + 1000))
-        status, headers, _ = get(server, "/index.html", ("br",), (("If-None-Match", first["/index.html", "br"]["ETag"]),))
+        old_tag = first["/index.html", "br"]["ETag"]
+        status, headers, _ = get(server, "/index.html", ("br",), (("If-None-Match", old_tag),))
         self.assertEqual(status, 200)
-        self.assertNotEqual(headers["ETag"], first["/index.html", "br"]["ETag"])
+        self.assertNotEqual(headers["ETag"], old_tag)
 
     def test_a_burst_of_connects_waits_in_the_queue(self):
         # The server stopped: every connect that the kernel completes waits in the listen
@@ -402,8 +403,8 @@ class Server(unittest.TestCase):
                 client = socket.socket()
                 client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
                 client.connect(address(server))
-                client.sendall(b"GET /big.bin HTTP/1.0\r\n" + (b"Accept-Encoding: gzip\r\n" if i % 2 else b"")
-                               + b"\r\n")
+                coding = b"Accept-Encoding: gzip\r\n" if i % 2 else b""
+                client.sendall(b"GET /big.bin HTTP/1.0\r\n" + coding + b"\r\n")
                 client.recv(1024)
                 # Reset, not closed: the server's next write fails at once.
                 client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
@@ -440,9 +441,8 @@ class SiteModes(unittest.TestCase):
             os.chmod(folder, 0o700)
         subprocess.run(["cmake", f"-DSITE={site}", "-P", os.path.join(ROOT, "web", "site_modes.cmake")],
                        check=True, timeout=60)
-        modes = {os.path.relpath(os.path.join(folder, name), site): stat.S_IMODE(os.stat(os.path.join(folder, name)).st_mode)
-                 for folder, names, files in os.walk(site) for name in names + files}
-        modes["."] = stat.S_IMODE(os.stat(site).st_mode)
+        paths = [os.path.join(folder, name) for folder, names, files in os.walk(site) for name in names + files]
+        modes = {os.path.relpath(path, site): stat.S_IMODE(os.stat(path).st_mode) for path in [site, *paths]}
         self.assertEqual(modes, {".": 0o755, "folder": 0o755, "page.js.br": 0o644, "water.wasm": 0o644,
                                  "folder/a.html": 0o644})
 
