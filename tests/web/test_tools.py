@@ -386,18 +386,18 @@ class Server(unittest.TestCase):
                 ("a byte now and then", 20, b"G", b"ET / HTTP/1.0\r\n"),
                 ("a head that never ends", 20, b"GET / HTTP/1.0\r\n", b"X-Slow: a\r\n")]:
             with self.subTest(kind):
-                clients = []
+                # Before the first connect: no client's time starts earlier.
+                start, clients = time.monotonic(), []
                 for _ in range(count):
                     client = socket.create_connection(address(server), timeout=10)
                     self.addCleanup(client.close)
                     client.sendall(first)
                     clients.append(client)
-                start = time.monotonic()
                 # Meanwhile the server answers others.
                 self.assertEqual(get(server, "/")[0], 200)
                 ended = ended_by_the_server(clients, bound=timeout + 10, dribble=dribble)
                 self.assertNotIn(None, ended, "the server held them")
-                self.assertGreater(min(ended) - start, timeout * 0.8, "dropped before its timeout")
+                self.assertGreaterEqual(min(ended) - start, timeout, "dropped before its timeout")
         with self.subTest("hanging up in the middle of a file"):
             for i in range(10):
                 client = socket.socket()
