@@ -74,7 +74,9 @@ TEST(Main, OneImageRunsUntilEscWithOnlyTheBanner)
     EXPECT_EQ(g.height, 480);
     // The class a dock matches with the menu entry's StartupWMClass.
     XClassHint hint{};
-    ASSERT_NE(XGetClassHint(water.display(), water.window(), &hint), 0) << "the window has no WM_CLASS";
+    // Set just after the window is made, so a slow machine may map the window first.
+    ASSERT_TRUE(wait_until([&] { return XGetClassHint(water.display(), water.window(), &hint) != 0; }, 10))
+        << "the window has no WM_CLASS";
     EXPECT_STREQ(hint.res_name, "water");
     EXPECT_STREQ(hint.res_class, "water");
     XFree(hint.res_name);

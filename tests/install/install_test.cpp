@@ -161,7 +161,8 @@ TEST_F(Install, MenuEntryShowsThePhotoItIsOpenedWithOrTheTexture)
         WaterProcess gio(c.args, {}, {"/usr/bin/gio", fs::path(root_->path()) / "empty", true, true});
         ASSERT_TRUE(gio.wait_window()) << "no window; standard error: " << gio.stderr_text();
         XClassHint hint{};
-        ASSERT_NE(XGetClassHint(gio.display(), gio.window(), &hint), 0) << "the window has no WM_CLASS";
+        ASSERT_TRUE(wait_until([&] { return XGetClassHint(gio.display(), gio.window(), &hint) != 0; }, 10))
+            << "the window has no WM_CLASS";
         EXPECT_EQ(std::string(hint.res_class), wm_class);
         XFree(hint.res_name);
         XFree(hint.res_class);
