@@ -49,6 +49,11 @@ constexpr double kWineShare = 0.001;
 constexpr int kArm64Levels = 3;
 constexpr double kArm64Share = 0.001;
 
+// The overlay's text is drawn pure red (1, 0, 0): red at least kRedLeast, the other channels
+// at most kRedOthers, in Mesa and in every browser engine.
+constexpr int kRedLeast = 250;
+constexpr int kRedOthers = 5;
+
 bool near(Rgb c, Rgb want, int levels);
 // Whether the pixel p (R, G, B) is the sky, within kColourLevels.
 bool is_sky(const unsigned char *p);
@@ -68,12 +73,27 @@ double share_differing(const Frame &a, const Frame &b, Rect r, int levels = 0, R
 // A test failure when they still differ after timeout_s.
 Frame settled(const WaterProcess &water, Rect r, Rect hole = {}, double timeout_s = 30);
 
-// Waits until the program has drawn two frames after this call: it paints the window black
-// and waits for a frame over it, twice. A window whose size has just changed shows a stale
-// picture until the program draws at the new size, and the frame in flight then may still
-// be of the old size; the one after it is drawn after the program has seen the change. False
-// when no frame came within timeout_s.
-bool redrawn(const WaterProcess &water, double timeout_s = 30);
+// Waits until the program has drawn `frames` frames after this call: it paints the window
+// black and waits for a frame over it, that many times (the sky, at the top middle, is never
+// black). Two by default: a window whose size has just changed shows a stale picture until
+// the program draws at the new size, and the frame in flight then may still be of the old
+// size; the one after it is drawn after the program has seen the change. False when a frame
+// did not come within timeout_s.
+bool redrawn(const WaterProcess &water, double timeout_s = 30, int frames = 2);
+// Where redrawn looks for the black to be drawn over.
+int redrawn_x(const WaterProcess &water);
+constexpr int kRedrawnY = 10;
+
+// Whether the program has drawn a frame there: the overlay's pure red text shows (red at
+// least kRedLeast, the other channels at most kRedOthers), at any window size, help shown or
+// not (the frame rate is always written).
+bool drawn(const Frame &f);
+
+// The share of the window's lower third that shows the bundled texture's pool-blue tiles
+// (green and blue well above red). The fog colour has less green than red; the untextured,
+// grey-shaded surface has none above it. The texture shows where it is above kTilesShown.
+double tile_share(const Frame &f);
+constexpr double kTilesShown = 0.3;
 
 // Writes frame as a binary PPM, for a look at a failing comparison.
 void save_ppm(const Frame &frame, const std::string &path);
