@@ -8,6 +8,12 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 SERVE = os.path.join(ROOT, "web", "serve.py")
 
 
+def built(path):
+    """A file of the desktop build the harness runs beside: WATER_BUILD's (harness.args sets
+    it to the build of the --desktop program), or the ci preset's, build-ci."""
+    return os.path.join(os.environ.get("WATER_BUILD") or os.path.join(ROOT, "build-ci"), path)
+
+
 def c_string(path, name):
     """The string a C++ header of the project defines under name."""
     with open(os.path.join(ROOT, path)) as f:
