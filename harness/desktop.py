@@ -34,6 +34,7 @@ def start_xvfb(screen="1024x768x24"):
 def stop_xvfb(xvfb):
     xvfb.stdin.close()
     xvfb.wait()
+    xvfb.stdout.close()
 
 
 class Desktop:
@@ -156,6 +157,7 @@ class DesktopRun:
         if self.drive.poll() is None:
             self.drive.stdin.close()
             self.drive.wait()
+            self.drive.stdout.close()
         self.work.cleanup()
 
     def wait(self, timeout=30):

@@ -1,6 +1,7 @@
 # Sourced by the scripts: the steps several of them take, written once (a preset's build, the
 # demo run in a private Xvfb through the tests' driver, the soak figures from ctest's log).
-# Fetching from Debian and building from its source packages are scripts/debian.sh's.
+# Fetching from Debian and building from its source packages are scripts/debian.sh's, which
+# comes with this file (its end sources it) for the scripts that build for other platforms.
 
 # water_drive_built [BUILD]: sets WATER_DRIVE to the tests' driver of the desktop program
 # (tests/support/drive.cpp: a private Xvfb, the program's window, keys, grabs, frames drawn)
@@ -89,3 +90,5 @@ water_asan_tests() {
     ctest --preset asan "$@"
   )
 }
+
+source "$(dirname "${BASH_SOURCE[0]}")/debian.sh"

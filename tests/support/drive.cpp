@@ -193,6 +193,7 @@ int serve_run(const std::vector<std::string> &argv, Failures &failures)
             words >> path;
             std::ofstream out(path, std::ios::binary);
             out << water.stderr_text();
+            out.close();
             answer(failures, before, static_cast<bool>(out));
         } else {
             answer(failures, before, false, "no command " + command);
