@@ -16,7 +16,6 @@ import datetime
 import os
 import statistics
 import sys
-import time
 
 from bench.run import Table, ms
 from harness import audit
@@ -30,38 +29,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def us(seconds):
     return f"{seconds * 1e6:.0f} us"
-
-# Timing put into every page before its scripts run: the first WebGL clear and the next
-# animation frame (the first frame shown), and each animation frame's callback with a
-# finish() after it, so that the GPU process's work for the frame is inside the time.
-PROBE = """
-(() => {
-  const real = window.requestAnimationFrame.bind(window);
-  const bench = {contexts: [], times: [], timing: false, firstClear: null, firstShown: null};
-  window.__bench = bench;
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (...args) {
-    const context = getContext.apply(this, args);
-    if (context && !bench.contexts.includes(context)) bench.contexts.push(context);
-    return context;
-  };
-  const clear = WebGLRenderingContext.prototype.clear;
-  WebGLRenderingContext.prototype.clear = function (mask) {
-    if (bench.firstClear === null) {
-      bench.firstClear = performance.now();
-      real(() => { bench.firstShown = performance.now(); });
-    }
-    return clear.call(this, mask);
-  };
-  window.requestAnimationFrame = (cb) => real((t) => {
-    const start = performance.now();
-    cb(t);
-    if (!bench.timing) return;
-    bench.contexts[bench.contexts.length - 1].finish();
-    bench.times.push(performance.now() - start);
-  });
-})();
-"""
 
 
 def weight(browser, url):
@@ -118,13 +85,18 @@ def link_floor(wire):
     return wire * 8 / LINK_BITS + LINK_REQUESTS_IN_CHAIN * LINK_LATENCY
 
 
+# Animation frames run before the timing starts (a second at 60 frames a second): shaders
+# compiled, the circular focus under way.
+WARM_UP_FRAMES = 60
+
+
 def frame_cost(browser, url, keys, frames):
     browser.open(url)
     if "index.html" in url:
         if not browser.wait_running():
             sys.exit(f"web_bench: the page did not start: {browser.log()}")
         browser.keys(*keys)
-    time.sleep(1.0)  # warm-up: shaders compiled, the circular focus under way
+    browser.after_frames(WARM_UP_FRAMES)
     browser.js("window.__bench.times = []; window.__bench.timing = true;")
     wait_until(lambda: browser.js("return window.__bench.times.length") >= frames, 120)
     times = browser.js("window.__bench.timing = false; return window.__bench.times")
@@ -173,7 +145,8 @@ def main():
     site = Site(args.site, pages, preload_hook=False)  # Chromium needs none
     before = Site(args.before, {}, preload_hook=False) if args.before else None
     browser = Browser()
-    browser.add_script(PROBE)
+    with open(os.path.join(HERE, "web", "probe.js"), encoding="utf-8") as f:
+        browser.add_script(f.read())  # the timing in every page, before its own scripts
     table = Table()
     version = browser.version()
     try:

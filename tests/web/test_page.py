@@ -481,8 +481,8 @@ class Page(unittest.TestCase):
 
     @needs("touch")
     def test_key_buttons_show_on_a_touch_screen(self):
-        browser.set_touch(True)
-        self.addCleanup(browser.set_touch, False)
+        browser.screen(*browser.window, touch=True)
+        self.addCleanup(browser.screen, *browser.window)
         browser.open(page())
         self.assertTrue(browser.wait_running())
         self.assertNotEqual(browser.js(KEYS_SHOWN), "none", "the buttons show on a touch screen")
@@ -665,7 +665,7 @@ class Console(unittest.TestCase):
         self.assertTrue(browser.wait_running(), browser.log())
         # The console is read at all: a line of the test's own shows.
         browser.js("console.warn('the console is read')")
-        self.assertTrue(wait_until(lambda: [m for m in read() if "the console is read" in m], 5))
+        self.assertTrue(wait_until(lambda: ("warn", "the console is read") in read(), 5), messages)
         for key in ["a", "i", "k", "j", "l", "t", "f", "h", "m", "H", "M", "T", "F", "A",
                     KEYS["Left"], KEYS["Up"], KEYS["Right"], KEYS["Down"]]:
             browser.keys(key)
@@ -690,7 +690,7 @@ class Console(unittest.TestCase):
         browser.after_frames(3)
         read()
         print(f"  {len(messages)} console messages", file=sys.stderr)
-        self.assertEqual([m for m in messages if LAYER_WARNING in m], [])
+        self.assertEqual([m for m in messages if LAYER_WARNING in m[1]], [])
 
 
 class DesktopGlyphs(unittest.TestCase):

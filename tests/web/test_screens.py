@@ -24,7 +24,7 @@ from harness import args as harness_args
 from harness import audit, frames, sgi
 from harness.browser import KEYS, Browser, EngineCannot
 from harness.desktop import Desktop
-from harness.engines import needs
+from harness.engines import needs, page_alone
 from harness.glyphs import HELP_LINES, Glyphs
 from harness.project import BANNER, WINDOW_SIZE
 from harness.site import Site, serve, stop_server
@@ -439,6 +439,7 @@ def picture(mode):
     return image
 
 
+@page_alone
 class Pictures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -503,6 +504,7 @@ class Pictures(unittest.TestCase):
         self.assertEqual(self.browser.log(), [BANNER])
 
 
+@page_alone
 class CompressedSite(unittest.TestCase):
     def fetch(self, name, accept):
         request = urllib.request.Request(self.url + name, headers={"Accept-Encoding": accept} if accept else {})

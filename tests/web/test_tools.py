@@ -1,6 +1,6 @@
-"""The page's tools without a browser or a build: scripts/web's arguments, and the site server
+"""The page's tools without a browser or a build: scripts/web's arguments, the site server
 web/serve.py (loopback only, a port in use, Ctrl-C, paths it cannot map, the coding that
-Accept-Encoding chooses).
+Accept-Encoding chooses), and the harness's drivers, each of the whole interface.
     python3 -m tests.web.test_tools          (from the repository's root)"""
 import http.client
 import os
@@ -11,6 +11,8 @@ import subprocess
 import tempfile
 import unittest
 
+from harness.driver import EngineDriver
+from harness.engines import ENGINES
 from harness.project import ROOT, SERVE
 from harness.site import serve, stop_server
 
@@ -60,6 +62,15 @@ def start_server(test, site):
     return server
 
 
+def taken_port(test):
+    """A port of 127.0.0.1 that a socket of the test's listens on: (the socket, its port)."""
+    taken = socket.socket()
+    test.addCleanup(taken.close)
+    taken.bind(("127.0.0.1", 0))
+    taken.listen()
+    return taken, taken.getsockname()[1]
+
+
 def listening_addresses(pid):
     """The (family, address, port) of every TCP socket process pid listens on, from
     /proc/PID/fd (its sockets' inodes) and /proc/PID/net/tcp and tcp6 (their addresses)."""
@@ -96,11 +107,7 @@ class Server(unittest.TestCase):
         self.assertEqual(listening_addresses(server.pid), [("ipv4", "127.0.0.1", port)])
 
     def test_port_in_use_is_one_line_and_status_1(self):
-        taken = socket.socket()
-        self.addCleanup(taken.close)
-        taken.bind(("127.0.0.1", 0))
-        taken.listen()
-        port = taken.getsockname()[1]
+        _, port = taken_port(self)
         run = subprocess.run(["/usr/bin/python3", SERVE, site_folder(self), str(port)],
                              capture_output=True, text=True, timeout=30)
         self.assertEqual(run.returncode, 1, run.stderr)
@@ -273,11 +280,7 @@ class WebScript(unittest.TestCase):
                 os.remove(self.mark)
 
     def test_a_busy_port_stops_it_before_the_build(self):
-        taken = socket.socket()
-        self.addCleanup(taken.close)
-        taken.bind(("127.0.0.1", 0))
-        taken.listen()
-        port = taken.getsockname()[1]
+        taken, port = taken_port(self)
         run = self.run_web("--port", str(port), env={"DEPS_STATUS": "0"})
         self.assertEqual(run.returncode, 1, run.stderr)
         self.assertEqual(run.stderr.splitlines(),
@@ -292,6 +295,15 @@ class WebScript(unittest.TestCase):
                 self.assertEqual(run.returncode, 3, run.stderr)
                 self.assertEqual(self.reached(), "deps\nbuild\n")
                 os.remove(self.mark)
+
+
+class Engines(unittest.TestCase):
+    def test_every_engine_has_a_driver_of_the_whole_interface(self):
+        # A driver that leaves out a call the Browser makes fails here, not in a browser's run.
+        for name, engine in ENGINES.items():
+            with self.subTest(name):
+                self.assertTrue(issubclass(engine.driver, EngineDriver))
+                self.assertEqual(engine.driver.__abstractmethods__, frozenset())
 
 
 if __name__ == "__main__":
