@@ -22,7 +22,7 @@ struct Rgb {
 };
 
 // The sky (where no surface is drawn) and the shared measures (measures.h, from
-// measures.cmake: kColourLevels, kWineLevels, kArm64Share...).
+// measures.cmake: kColourLevels, kWineLevels, kCpuShare...).
 constexpr Rgb kSky{kSkyRgb.r, kSkyRgb.g, kSkyRgb.b};
 
 bool near(Rgb c, Rgb want, int levels);

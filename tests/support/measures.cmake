@@ -1,6 +1,6 @@
 # The measures the tests share, in every language that reads them: each with its reason, once.
 # tests/support/CMakeLists.txt writes them into measures.h (C++: kSky, kColourLevels...) and
-# measures.json (the Python harness: harness.frames.measure("sky")...) in the build.
+# measures.json (the Python harness: harness.project.measure("sky")...) in the build.
 
 # The window's size the program asks for (src/app/main.cpp's glutInitWindowSize; the e2e tests
 # check the window has it), for which its overlay is laid out: on the page a smaller canvas
@@ -35,7 +35,10 @@ set(tiles_shown 0.3)
 set(wine_levels 2)
 set(wine_share 0.001)
 
-# arm64 under qemu: the arm64 program's frames against the amd64 program's, both drawn by
+# A cross build's program for another processor under qemu against the native one
+# (tests/cross): cpu_levels_PROCESSOR and cpu_share_PROCESSOR, for each processor named as
+# CMAKE_SYSTEM_PROCESSOR names it.
+# aarch64 (arm64): the arm64 program's frames against the amd64 program's, both drawn by
 # Mesa's llvmpipe of one version. Without the texture they agree pixel for pixel (the same
 # doubles in, the same rasteriser). With it, llvmpipe's texture filtering, which LLVM compiles
 # for each processor (NEON here, SSE there), gives each textured pixel a little another
@@ -43,8 +46,8 @@ set(wine_share 0.001)
 # 17 % of the pixels differ by 1 level, 2 % by 2 and 0.04 % by 3, none by more. Over 3 levels,
 # at most 0.1 % of the pixels, as room for another Mesa's rounding; a byte of the image read
 # another way (char is unsigned on arm64) moves whole texels.
-set(arm64_levels 3)
-set(arm64_share 0.001)
+set(cpu_levels_aarch64 3)
+set(cpu_share_aarch64 0.001)
 
 # The page against the desktop: a channel of one frame within page_levels of the other's is
 # the same (the browsers' rasterisers and Mesa's round texture filtering and fog differently
