@@ -15,7 +15,7 @@ water_drive_built() {
 
 # water_xvfb [WIDTHxHEIGHT]: a private Xvfb (the driver's, default 1024x768) on a free
 # display; exports DISPLAY. It ends when this shell does (the driver's input is this shell's,
-# and ends with it), or at water_xvfb_stop.
+# and ends with it).
 water_xvfb() {
   local dir number
   [ -n "${WATER_DRIVE:-}" ] || water_drive_built
@@ -30,11 +30,6 @@ water_xvfb() {
     return 1
   fi
   export DISPLAY=$number
-}
-
-water_xvfb_stop() {
-  [ -n "${WATER_XVFB_IN:-}" ] && exec {WATER_XVFB_IN}>&-
-  WATER_XVFB_IN=""
 }
 
 # water_run [--any-window] PROGRAM [ARG...]: starts PROGRAM in $DISPLAY through the driver
