@@ -7,6 +7,7 @@ tests.web.test_page, python3 -m bench.web_bench, ...).
     wait      waiting for a condition, with a bound: the one place a harness user sleeps
     sgi       SGI files written for the cases
     site      the built site copied beside the test's files and served on 127.0.0.1
+    loopback  a TLS hello's bytes and a process's threads, for the site server's tests
     engines   the three engines and what each can and cannot do: one table
     browser   a browser of one engine behind one API (chromium, webkit, firefox: its drivers)
     driver    the interface every engine's driver implements, and what they share

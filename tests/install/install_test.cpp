@@ -18,6 +18,10 @@
 #include "frames.h"
 #include "xvfb.h"
 
+// After GoogleTest's headers, whose names Xlib's macros would take.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -117,12 +121,18 @@ double yellow_share(const Frame &f)
 }
 
 // The menu entry as a desktop starts it (GLib's gio launch, as a file manager's "Open with"
-// does): with a photo it shows the photo, without a file the installed texture.
+// does): with a photo it shows the photo, without a file the installed texture; its window's
+// class is the entry's StartupWMClass, by which a dock shows the window as the entry's.
 TEST_F(Install, MenuEntryShowsThePhotoItIsOpenedWithOrTheTexture)
 {
     ASSERT_EQ(install_status_, 0) << install_log_;
     ASSERT_EQ(access("/usr/bin/gio", X_OK), 0) << "/usr/bin/gio is missing: scripts/deps test installs libglib2.0-bin";
     const fs::path entry = prefix_ / "share" / "applications" / "org.example.water.desktop";
+    const std::string text = read_file(entry);
+    const size_t key = text.find("\nStartupWMClass=");
+    ASSERT_NE(key, std::string::npos) << "no StartupWMClass in the menu entry:\n" << text;
+    const size_t value = key + std::string("\nStartupWMClass=").size();
+    const std::string wm_class = text.substr(value, text.find('\n', value) - value);
     const fs::path photo = fs::path(root_->path()) / "yellow photo.jpg";
     ASSERT_EQ(std::system(("/usr/bin/convert -size 64x64 xc:yellow '" + photo.string() + "'").c_str()), 0);
     struct Case {
@@ -134,6 +144,12 @@ TEST_F(Install, MenuEntryShowsThePhotoItIsOpenedWithOrTheTexture)
         // The demo is gio's child, which gio leaves running; its window is found by its title.
         WaterProcess gio(c.args, {}, {"/usr/bin/gio", fs::path(root_->path()) / "empty", true, true});
         ASSERT_TRUE(gio.wait_window()) << "no window; standard error: " << gio.stderr_text();
+        XClassHint hint{};
+        ASSERT_TRUE(wait_until([&] { return XGetClassHint(gio.display(), gio.window(), &hint) != 0; }, 10))
+            << "the window has no WM_CLASS";
+        EXPECT_EQ(std::string(hint.res_class), wm_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
         double share = 0;
         EXPECT_TRUE(wait_until([&] { return (share = c.share(gio.grab())) > kTilesShown; }, 10))
             << "only " << share << " of the near water shows the texture";

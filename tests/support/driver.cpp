@@ -166,6 +166,14 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
         return;
     }
     err_path_ = path;
+    char out_path[] = "/tmp/water-stdout-XXXXXX";
+    const int out = mkostemp(out_path, O_CLOEXEC);
+    if (out < 0) {
+        ADD_FAILURE() << "mkstemp: " << strerror(errno);
+        close(err);
+        return;
+    }
+    out_path_ = out_path;
 
     std::vector<std::string> argv_text = launch.program.empty() ? built_argv(WATER_BINARY)
                                          : launch.built          ? built_argv(launch.program)
@@ -182,15 +190,14 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
     if (pid_ < 0) {
         ADD_FAILURE() << "fork: " << strerror(errno);
         close(err);
+        close(out);
         return;
     }
     if (pid_ == 0) {
         dup2(err, STDERR_FILENO);
+        dup2(out, STDOUT_FILENO);
         const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-        }
+        if (null >= 0) dup2(null, STDIN_FILENO);
         for (auto &e : env_text)
             if (e.find('=') == std::string::npos)
                 unsetenv(e.c_str());
@@ -203,6 +210,7 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
         _exit(127);
     }
     close(err);
+    close(out);
 }
 
 WaterProcess::~WaterProcess()
@@ -213,15 +221,21 @@ WaterProcess::~WaterProcess()
     }
     if (display_) XCloseDisplay(display_);
     if (!err_path_.empty()) unlink(err_path_.c_str());
+    if (!out_path_.empty()) unlink(out_path_.c_str());
 }
 
-std::string WaterProcess::stderr_text() const
+namespace {
+std::string file_text(const std::string &path)
 {
-    std::ifstream in(err_path_, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
+}  // namespace
+
+std::string WaterProcess::stderr_text() const { return file_text(err_path_); }
+std::string WaterProcess::stdout_text() const { return file_text(out_path_); }
 
 bool WaterProcess::running()
 {

@@ -69,7 +69,7 @@ struct Launch {
 
 // One run of the program. The constructor starts it (argv[0] is its path) with the given
 // arguments and the test's DISPLAY, plus extra "NAME=VALUE" environment entries ("NAME" alone
-// removes NAME from the environment); its standard error goes to a temporary file. The
+// removes NAME from the environment); its standard error and output go to temporary files. The
 // destructor kills it if it still runs.
 class WaterProcess {
 public:
@@ -82,6 +82,8 @@ public:
     pid_t pid() const { return pid_; }
     // Everything the program has written to standard error so far.
     std::string stderr_text() const;
+    // And to standard output.
+    std::string stdout_text() const;
 
     // Finds the top-level window titled kTitle (WM_NAME or
     // _NET_WM_NAME, and _NET_WM_PID where set). False on timeout or if the program ended
@@ -133,6 +135,7 @@ private:
     int status_ = 0;
     bool reaped_ = false;
     std::string err_path_;
+    std::string out_path_;
     _XDisplay *display_ = nullptr;
     XWindowId window_ = 0;
     bool keys_to_window_ = false;
