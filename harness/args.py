@@ -25,6 +25,8 @@ def parse(doc, settings):
     _, rest = parser.parse_known_args(namespace=settings)
     for name in ("web_build", "desktop", "glyph_dump"):
         setattr(settings, name, os.path.abspath(getattr(settings, name)))
+    # The desktop build's own files (its driver, its measures) beside its program, BUILD/src/water.
+    os.environ["WATER_BUILD"] = os.path.dirname(os.path.dirname(settings.desktop))
     return rest
 
 

@@ -144,15 +144,17 @@ void send_key(Display *d, Window w, KeyCode code, bool shift)
 
 }  // namespace
 
-bool wait_until(const std::function<bool()> &done, double timeout_s)
+bool wait_until(const std::function<bool()> &done, double timeout_s, double step_s)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s * bound_scale());
     for (;;) {
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::duration<double>(step_s));
     }
 }
+
+XKeySym keysym_named(const std::string &name) { return XStringToKeysym(name.c_str()); }
 
 WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vector<std::string> &env,
                            const Launch &launch)
@@ -204,7 +206,7 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
         if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
         // A sandbox may refuse it (seccomp): the program then runs as it would have.
         if (launch.fixed_addresses) personality(ADDR_NO_RANDOMIZE);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(err);
@@ -395,6 +397,19 @@ Frame WaterProcess::grab() const
     }
     ADD_FAILURE() << "XGetImage of the window failed with BadMatch five times in a row";
     return {};
+}
+
+bool WaterProcess::black_at(int x, int y) const
+{
+    if (!display_ || !window_) return true;
+    grabbing = true;
+    grab_refused = false;
+    XImage *image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+    grabbing = false;
+    if (!image) return true;
+    const bool black = XGetPixel(image, 0, 0) == 0;
+    XDestroyImage(image);
+    return black;
 }
 
 void WaterProcess::paint_black() const
