@@ -16,7 +16,6 @@ import datetime
 import os
 import statistics
 import sys
-import time
 
 from bench.run import Table, ms
 from harness import audit
@@ -30,76 +29,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def us(seconds):
     return f"{seconds * 1e6:.0f} us"
-
-# Timing put into every page before its scripts run, and into the page's worker where the demo
-# runs there (through the page's hook window.waterWorkerMade, after the harness's frame
-# control): the first WebGL clear and the next animation frame (the first frame shown), and
-# each animation frame's callback with a finish() after it, so that the GPU process's work for
-# the frame is inside the time. Times are the page's performance.now().
-_PROBE_SCOPE = """
-(scope, Canvas, report) => {
-  const real = scope.requestAnimationFrame.bind(scope);
-  const state = {timing: false, contexts: []};
-  const now = () => performance.timeOrigin + performance.now();
-  const getContext = Canvas.prototype.getContext;
-  Canvas.prototype.getContext = function (...args) {
-    const context = getContext.apply(this, args);
-    if (context && !state.contexts.includes(context)) state.contexts.push(context);
-    return context;
-  };
-  let cleared = false;
-  const clear = WebGLRenderingContext.prototype.clear;
-  WebGLRenderingContext.prototype.clear = function (mask) {
-    if (!cleared) {
-      cleared = true;
-      report({firstClear: now()});
-      real(() => report({firstShown: now()}));
-    }
-    return clear.call(this, mask);
-  };
-  scope.requestAnimationFrame = (cb) => real((t) => {
-    const start = performance.now();
-    cb(t);
-    if (!state.timing) return;
-    state.contexts[state.contexts.length - 1].finish();
-    report({time: performance.now() - start});
-  });
-  return state;
-}
-"""
-PROBE = """
-(() => {
-  const scope = %(scope)s;
-  const bench = {times: [], firstClear: null, firstShown: null, thread: 'page'};
-  window.__bench = bench;
-  const report = (m) => {
-    if (m.time !== undefined) bench.times.push(m.time);
-    else if (m.firstClear) bench.firstClear = m.firstClear - performance.timeOrigin;
-    else if (m.firstShown) bench.firstShown = m.firstShown - performance.timeOrigin;
-  };
-  const here = scope(window, HTMLCanvasElement, report);
-  let worker = null;
-  Object.defineProperty(bench, 'timing', {
-    get: () => here.timing,
-    set: (on) => {
-      here.timing = on;
-      if (worker) worker.postMessage({timing: on});
-    },
-  });
-  const made = window.waterWorkerMade;
-  window.waterWorkerMade = (w) => {
-    if (made) made(w);
-    const channel = new MessageChannel();
-    worker = channel.port1;
-    worker.onmessage = (event) => report(event.data);
-    bench.thread = 'worker';
-    w.postMessage({hook: `
-      const state = (${scope.toString()})(self, OffscreenCanvas, (m) => port.postMessage(m));
-      port.onmessage = (event) => { state.timing = event.data.timing; };`, port: channel.port2},
-      [channel.port2]);
-  };
-})();
-""" % {"scope": _PROBE_SCOPE.strip()}
 
 # Run before the page's scripts: the page finds no OffscreenCanvas and runs the demo on its own
 # thread, as in an engine whose worker has no WebGL.
@@ -160,13 +89,18 @@ def link_floor(wire):
     return wire * 8 / LINK_BITS + LINK_REQUESTS_IN_CHAIN * LINK_LATENCY
 
 
+# Animation frames run before the timing starts (a second at 60 frames a second): shaders
+# compiled, the circular focus under way.
+WARM_UP_FRAMES = 60
+
+
 def frame_cost(browser, url, keys, frames):
     browser.open(url)
     if "index.html" in url:
         if not browser.wait_running():
             sys.exit(f"web_bench: the page did not start: {browser.log()}")
         browser.keys(*keys)
-    time.sleep(1.0)  # warm-up: shaders compiled, the circular focus under way
+    browser.after_frames(WARM_UP_FRAMES)
     browser.js("window.__bench.times = []; window.__bench.timing = true;")
     wait_until(lambda: browser.js("return window.__bench.times.length") >= frames, 120)
     times = browser.js("window.__bench.timing = false; return window.__bench.times")
@@ -267,7 +201,8 @@ def main():
     site = Site(args.site, pages, preload_hook=False)  # Chromium needs none
     before = Site(args.before, {}, preload_hook=False) if args.before else None
     browser = Browser()
-    browser.add_script(PROBE)
+    with open(os.path.join(HERE, "web", "probe.js"), encoding="utf-8") as f:
+        browser.add_script(f.read())  # the timing in every page, before its own scripts
     table = Table()
     version = browser.version()
     try:

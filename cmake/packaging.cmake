@@ -62,6 +62,9 @@ add_custom_command(OUTPUT ${generated}/changelog.gz
   COMMAND ${WATER_GZIP} -9nc ${generated}/changelog > ${generated}/changelog.gz
   DEPENDS ${generated}/changelog)
 add_custom_target(water_docs ALL DEPENDS ${generated}/water.6.in ${generated}/changelog.gz)
+# Built with the program, so that the install works after any build of it (scripts/run builds
+# only the program).
+add_dependencies(water water_docs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/pool.rgb DESTINATION ${CMAKE_INSTALL_DATADIR}/water)
 install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})

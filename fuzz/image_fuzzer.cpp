@@ -7,16 +7,22 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "image/ending.h"
 #include "image/image.h"
-#include "image/image_recoverable.h"
 
 namespace {
+
+// A rejected file: the reader has written its line and released all it held.
+struct ImageFailure {};
 
 int memoryFile = -1;
 std::string memoryPath;
 unsigned checksum;  // written so that the block's bytes are read
 
 }  // namespace
+
+// Many files are loaded in one process: a failed load throws instead of ending it.
+void endLoad() { throw ImageFailure{}; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -1,11 +1,12 @@
 """The command line the page's test programs share, and their run: unittest's, less the tests
-that need what the engine's row of harness.engines lacks (each one named, with the reason)."""
+that need what the engine's row of harness.engines lacks and, but in PAGE_ALONE_ENGINE, those
+that prove the page alone (each one named, with the reason)."""
 import argparse
 import os
 import sys
 import unittest
 
-from harness.engines import ENGINES
+from harness.engines import ENGINES, PAGE_ALONE_ENGINE
 
 
 class Settings:
@@ -24,6 +25,8 @@ def parse(doc, settings):
     _, rest = parser.parse_known_args(namespace=settings)
     for name in ("web_build", "desktop", "glyph_dump"):
         setattr(settings, name, os.path.abspath(getattr(settings, name)))
+    # The desktop build's own files (its driver, its measures) beside its program, BUILD/src/water.
+    os.environ["WATER_BUILD"] = os.path.dirname(os.path.dirname(settings.desktop))
     return rest
 
 
@@ -50,6 +53,9 @@ class _Program(unittest.TestProgram):
             if lacking:
                 why = "; ".join(f"{c}: {reason}" for c, reason in lacking)
                 print(f"not run in {self.engine.name}: {test.id()} ({why})", file=sys.stderr)
+            elif getattr(test, "page_alone", False) and self.engine.name != PAGE_ALONE_ENGINE:
+                print(f"not run in {self.engine.name}: {test.id()} (the page's, not the engine's: "
+                      f"{PAGE_ALONE_ENGINE}'s run has it)", file=sys.stderr)
             else:
                 kept.addTest(test)
         self.test = kept

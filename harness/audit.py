@@ -6,7 +6,7 @@ import os
 import subprocess
 import tempfile
 
-from harness.driver import require
+from harness.driver import require, script
 from harness.project import ROOT
 
 NODE_MODULES = os.path.join(ROOT, "build-auditors", "node_modules")
@@ -26,9 +26,7 @@ def axe(browser):
     with open(_module("axe-core/axe.min.js"), encoding="utf-8") as f:
         source = f.read()
     browser.js(source + "\nwindow.__axe = axe; return 1")
-    found = browser.js("""
-        return window.__axe.run(document, {resultTypes: ['violations']}).then((r) =>
-            r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' '))]));""")
+    found = browser.js(script("axe_run"))
     return [tuple(v) for v in found]
 
 

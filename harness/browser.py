@@ -6,7 +6,7 @@ import io
 
 from PIL import Image
 
-from harness.driver import HOLD_FRAMES, MODIFIER_CODES
+from harness.driver import HOLD_FRAMES, MODIFIER_CODES, script
 from harness.engines import ENGINES
 from harness.project import BANNER
 from harness.wait import wait_until
@@ -14,6 +14,7 @@ from harness.wait import wait_until
 # WebDriver's codes for the keys the tests press that are not characters.
 KEYS = {"Escape": "\ue00c", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015",
         "Control": "\ue009", "Alt": "\ue00a"}
+DROP_FILE = script("drop_file")
 
 
 class PageFailed(AssertionError):
@@ -26,41 +27,33 @@ class EngineCannot(RuntimeError):
 
 
 class Browser:
-    """One browser of an engine in ENGINES, its viewport width x height CSS pixels; webgl=False
-    starts it with WebGL switched off; with a scale (device pixels per CSS pixel) or touch, a
-    phone's screen of that size instead (emulate). Each engine is driven its own way
-    (harness.chromium, harness.webkit, harness.firefox); everything above the engine's
-    primitives is the same for all."""
+    """One browser of an engine in ENGINES, its viewport width x height CSS pixels at start;
+    webgl=False starts it with WebGL switched off; screen() makes it another screen. Each
+    engine is driven its own way (harness.chromium, harness.webkit, harness.firefox: each an
+    EngineDriver); everything above the engine's primitives is the same for all."""
 
-    def __init__(self, engine="chromium", width=900, height=1100, webgl=True, scale=None, touch=False):
+    def __init__(self, engine="chromium", width=900, height=1100, webgl=True):
         if engine not in ENGINES:
             raise ValueError(f"no such engine {engine!r}: one of {', '.join(ENGINES)}")
         self.engine = ENGINES[engine]
+        self.window = (width, height)  # the viewport's size at start
         self.engine_driver = self.engine.driver(width, height, webgl)
-        if scale is not None or touch:
-            self.emulate(width, height, scale or 1, touch)
 
     def screen(self, width, height, ratio=1, touch=False):
         """A screen of width x height CSS pixels, ratio device pixels each, a touch screen if
-        touch, for the open page and those opened from now on: Chromium's mobile emulation of
-        a phone, turned as its shape is (a desktop's window where it is no touch screen);
-        elsewhere the viewport at that size and ratio (where the engine's row allows them)."""
+        touch, for the open page and those opened from now on: the one way to size or turn
+        the browser's screen. Chromium emulates a phone where it is a touch screen (turned as
+        its shape is), a desktop's window elsewhere (the window itself at the size it started
+        with); elsewhere the viewport at that size and ratio (where the engine's row allows
+        them)."""
         if ratio != 1:
             self._can("ratio")
         if touch:
             self._can("touch")
         shown = self.engine_driver.screen(width, height, ratio, touch)
-        if shown and shown[0] > width:
+        if shown[0] > width:
             self._can("narrow")
             raise RuntimeError(f"{self.engine.name} shows {shown[0]} CSS pixels, not the {width} asked")
-
-    def emulate(self, width, height, scale=1, touch=False, mobile=True):
-        """A phone's screen from now on (Chromium's mobile emulation): width x height CSS pixels
-        of scale device pixels each, portrait or landscape as its shape is, a touch screen if
-        touch (mobile=False: a desktop's window of that size). Called again on an open page
-        it turns or resizes the screen under it."""
-        self._can("mobile")
-        self.engine_driver.emulate(width, height, scale, touch, mobile)
 
     def emulate_network(self, bits_per_second=None, latency=0.0):
         """A slow link from now on (Chromium's network emulation): bits_per_second each way
@@ -169,25 +162,7 @@ class Browser:
 
     def drop_file(self, name, data):
         """A file of that name and those bytes dropped on the page."""
-        self.js("""
-            const file = new File([new Uint8Array(arguments[1])], arguments[0]);
-            const transfer = new DataTransfer();
-            transfer.items.add(file);
-            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
-        """, name, list(data))
-
-    def set_window_size(self, width, height):
-        """The viewport's size in CSS pixels."""
-        self.engine_driver.set_window_size(width, height)
-
-    def set_touch(self, enabled):
-        """A touch screen (coarse pointer) in place of the mouse, for pages opened from now on
-        (where the engine's row allows touch)."""
-        if enabled:
-            self._can("touch")
-        elif self.engine.lacks("touch"):
-            return  # it never was one
-        self.engine_driver.set_touch(enabled)
+        self.js(DROP_FILE, name, list(data))
 
     def screenshot(self):
         """What the viewport shows, RGB at the screen's pixels."""
@@ -210,7 +185,8 @@ class Browser:
         return self.screenshot().crop((x0, y0, x0 + round(w * ratio), y0 + round(h * ratio)))
 
     def console(self):
-        """The console's messages since the last call."""
+        """The console's messages since the last call, each (level, text): level one of
+        harness.driver's LEVELS."""
         return self.engine_driver.console()
 
     def version(self):

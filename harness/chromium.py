@@ -1,10 +1,17 @@
 """Chromium's driver: headless Chromium through chromedriver, WebDriver classic and CDP for what
 that lacks (scripts before the page's, touch and mobile emulation, a slow link, the console)."""
+import json
 import os
+import re
 import shutil
 import tempfile
 
 from harness.driver import FRAME_CONTROL, PAGE_LOAD_SECONDS, PAGE_WATCH, WebDriverClassic, require
+
+# Chromium's log levels, as the harness's.
+LEVELS = {"SEVERE": "error", "WARNING": "warn", "INFO": "info", "DEBUG": "debug"}
+# Where a message came from, before its text: "URL LINE:COLUMN " (or "URL - ").
+SOURCE = re.compile(r"\S+ (?:\d+:\d+|-) ", re.S)
 
 
 class Chromium(WebDriverClassic):
@@ -34,6 +41,7 @@ class Chromium(WebDriverClassic):
             options.add_argument(flag)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service(chromedriver), options=options)
+        self.window = (width, height)
         self.version = self.driver.capabilities.get("browserVersion", "?")
         self.driver.set_page_load_timeout(PAGE_LOAD_SECONDS)
         self.add_script(FRAME_CONTROL)
@@ -53,34 +61,35 @@ class Chromium(WebDriverClassic):
         if script:
             self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
 
-    def set_window_size(self, width, height):
-        self.driver.set_window_size(width, height)
-
-
-    def set_touch(self, enabled):
-        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
-                                    {"enabled": enabled, "maxTouchPoints": 5})
-
     ratio = 1  # the emulated screen's
 
     def screen(self, width, height, ratio, touch):
-        # Chromium's emulation evaluates the page's media again only on a resize: a new ratio
-        # comes with the screen a pixel taller, then at its size, as a user's zoom resizes too.
+        if (width, height, ratio, touch) == (*self.window, 1, False):
+            # The window itself, as it started.
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            self._touch(False)
+            self.ratio = 1
+            return [width, height]
+        # A phone's screen where it is a touch screen, a desktop's window elsewhere. Chromium's
+        # emulation evaluates the page's media again only on a resize: a new ratio comes with
+        # the screen a pixel taller, then at its size, as a user's zoom resizes too.
         if ratio != self.ratio:
-            self.emulate(width, height + 1, ratio, touch, touch)
-        self.emulate(width, height, ratio, touch, touch)
+            self._emulate(width, height + 1, ratio, touch)
+        self._emulate(width, height, ratio, touch)
+        self.ratio = ratio
+        return [width, height]
 
-    def emulate(self, width, height, scale, touch, mobile):
-        self.ratio = scale
-        self._emulate(width, height, scale, touch, mobile)
-
-    def _emulate(self, width, height, scale, touch, mobile):
+    def _emulate(self, width, height, ratio, touch):
         landscape = width > height
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile,
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch,
             "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
                                   "angle": 90 if landscape else 0}})
-        self.set_touch(touch)
+        self._touch(touch)
+
+    def _touch(self, enabled):
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": enabled, "maxTouchPoints": 5})
 
     def emulate_network(self, bits_per_second, latency):
         self.driver.execute_cdp_cmd("Network.enable", {})
@@ -90,6 +99,21 @@ class Chromium(WebDriverClassic):
             "uploadThroughput": rate})
 
     def console(self):
-        return [e["message"] for e in self.driver.get_log("browser")]
+        return [self._entry(e) for e in self.driver.get_log("browser")]
 
-
+    @staticmethod
+    def _entry(entry):
+        # Each message comes after its source; the console's own as its arguments in JSON, one
+        # after the other: written as the page wrote them, strings unquoted, spaces between.
+        text = SOURCE.sub("", entry["message"], count=1)
+        if entry.get("source") == "console-api":
+            decoder, args, at = json.JSONDecoder(), [], 0
+            try:
+                while at < len(text):
+                    value, at = decoder.raw_decode(text, at)
+                    args.append(value if isinstance(value, str) else json.dumps(value))
+                    at += text[at:at + 1] == " "
+                text = " ".join(args)
+            except ValueError:
+                pass  # not JSON (an object's preview): as Chromium gives it
+        return LEVELS.get(entry["level"], "info"), text

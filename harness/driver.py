@@ -1,161 +1,25 @@
-"""What every engine's driver shares: finding a browser's or driver's program, the script that
-counts and holds the page's animation frames, and the calls of the engines driven through
-Selenium's WebDriver classic (Chromium's and WebKit's)."""
+"""What every engine's driver shares: the interface each implements (EngineDriver), finding a
+browser's or driver's program, the scripts every page runs first (harness/js/), and the calls
+of the engines driven through Selenium's WebDriver classic (Chromium's and WebKit's)."""
+import abc
 import glob
 import os
 import re
 import shutil
 
-# The frame control of one global scope, the page's window or the page's worker (where the demo
-# runs, as the canvas's data-thread says: web/page/run.js): the animation frames its
-# requestAnimationFrame gives, which the test can hold and release one at a time, each told to
-# counted(time) as its callbacks start (time: the page's performance.now() then), and the
-# canvas's drawing buffer as the next frame leaves it (read(), in the same task, before the
-# browser shows and clears it), as a PNG data URL.
-_CONTROL = """
-(scope, read, counted) => {
-  const real = scope.requestAnimationFrame.bind(scope);
-  const control = {hold: false, queue: [], wanted: []};
-  const deliver = () => {
-    if (!control.wanted.length) return;
-    const url = read();
-    control.wanted.splice(0).forEach((resolve) => resolve(url));
-  };
-  const frame = (callbacks, t) => {
-    counted(performance.timeOrigin + performance.now());
-    callbacks.forEach((cb) => cb(t));
-    deliver();
-  };
-  scope.requestAnimationFrame = (cb) => {
-    if (control.hold) { control.queue.push(cb); return 0; }
-    return real((t) => frame([cb], t));
-  };
-  // Runs n frames of the held callbacks, each in a real animation frame.
-  control.step = (n) => new Promise((resolve) => {
-    const one = (left) => {
-      if (left === 0) return resolve();
-      const due = control.queue.splice(0);
-      real((t) => { frame(due, t); one(left - 1); });
-    };
-    one(n);
-  });
-  control.buffer = () => new Promise((resolve) => control.wanted.push(resolve));
-  // Resolves after n animation frames of the browser's, counted or held or not.
-  control.after = (n) => new Promise((resolve) => {
-    const one = (left) => (left === 0 ? resolve() : real(() => one(left - 1)));
-    one(n);
-  });
-  // The canvas's context lost, and given back, as the browser may (WEBGL_lose_context, kept:
-  // a lost context has no extensions to ask for).
-  control.lose = (context) => {
-    control.lost = context.getExtension('WEBGL_lose_context');
-    control.lost.loseContext();
-  };
-  control.restore = () => control.lost.restoreContext();
-  return control;
-}
-"""
 
-# The page's window.__frames, the one the tests drive, whichever thread the demo runs on: a
-# count of the animation frames run (the window's and the worker's), when each began (times[i - 1]:
-# the page's performance.now() as frame i's callbacks start), hold (set before the page's
-# scripts, it holds every run's frames from the first on), step(n), buffer(), after(n),
-# loseContext() and restoreContext(). The page's worker gets the same control from the page's
-# hook window.waterWorkerMade(worker), which posts it this control as a script of its own
-# with a port back here.
-FRAME_CONTROL = """
-(() => {
-  const makeControl = %(control)s;
-  const frames = {count: 0, times: [], hold: false};
-  window.__frames = frames;
-  const counted = (time) => {
-    frames.count++;
-    frames.times.push(time - performance.timeOrigin);
-  };
-  const canvas = () => document.getElementById('canvas');
-  const local = makeControl(window, () => canvas().toDataURL('image/png'), counted);
-  let remote = null;  // the port to the newest worker's control
-  let asked = 0;
-  const ask = (message) => new Promise((resolve, reject) => {
-    const id = ++asked;
-    const port = remote;
-    const answer = (event) => {
-      if (event.data.id !== id) return;
-      port.removeEventListener('message', answer);
-      if (event.data.error) reject(new Error(`the worker's frame control: ${event.data.error}`));
-      else resolve(event.data.value);
-    };
-    port.addEventListener('message', answer);
-    port.postMessage({...message, id});
-  });
-  const here = () => (remote && canvas().dataset.thread === 'worker' ? null : local);
-  let hold = false;
-  Object.defineProperty(frames, 'hold', {
-    get: () => hold,
-    set: (value) => {
-      hold = local.hold = value;
-      if (remote) remote.postMessage({hold: value});
-    },
-  });
-  frames.step = (n) => (here() ? here().step(n) : ask({step: n})).then(() => frames.count);
-  frames.buffer = () => (here() ? here().buffer() : ask({buffer: true}));
-  frames.after = (n) => (here() ? here().after(n) : ask({after: n})).then(() => frames.count);
-  frames.loseContext = () => (here() ? here().lose(canvas().getContext('webgl')) : ask({lose: true}));
-  frames.restoreContext = () => (here() ? here().restore() : ask({restore: true}));
-  window.waterWorkerMade = (worker) => {
-    const channel = new MessageChannel();
-    remote = channel.port1;
-    remote.addEventListener('message', (event) => { if (event.data.frame) counted(event.data.frame); });
-    remote.start();
-    const script = `
-      const control = (${makeControl.toString()})(self, () => {
-        const blob = self.water.canvas.convertToBlob({type: 'image/png'});
-        return blob.then((b) => new FileReaderSync().readAsDataURL(b));
-      }, (frame) => port.postMessage({frame}));
-      control.hold = ${hold};
-      // The module's context, as it is made (Firefox refuses a second getContext here).
-      let context = null;
-      const getContext = OffscreenCanvas.prototype.getContext;
-      OffscreenCanvas.prototype.getContext = function (...args) {
-        const made = getContext.apply(this, args);
-        if (made) context = made;
-        return made;
-      };
-      port.onmessage = async ({data}) => {
-        const answer = (value) => port.postMessage({id: data.id, value});
-        try {
-          if ('hold' in data) control.hold = data.hold;
-          else if (data.step) answer(await control.step(data.step));
-          else if (data.buffer) answer(await control.buffer());
-          else if (data.after) answer(await control.after(data.after));
-          else if (data.lose) answer(control.lose(context));
-          else if (data.restore) answer(control.restore());
-        } catch (e) {
-          port.postMessage({id: data.id, error: String(e)});
-        }
-      };`;
-    worker.postMessage({hook: script, port: channel.port2}, [channel.port2]);
-  };
-})();
-""" % {"control": _CONTROL.strip()}
+def script(name):
+    """The harness's script harness/js/NAME.js: a page's script, or a function body for js()."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "js", name + ".js"),
+              encoding="utf-8") as f:
+        return f.read()
+
+
+# Run in every page before its own scripts: the page's animation frames counted and held at
+# the test's will (window.__frames), and what the page went through (window.__page).
+FRAME_CONTROL = script("frame_control")
 HOLD_FRAMES = "window.__frames.hold = true;"
-
-# What the page went through, for the harness's waits: the keys that reached it (keydown
-# events of keys that are not modifiers, seen before any handler of the page's), and the
-# errors that show it failed: an error no script caught, a promise rejected unhandled, or
-# the page's own console.error (which it writes only when the demo cannot start or run).
-PAGE_WATCH = """
-(() => {
-  const watch = {keys: 0, errors: []};
-  window.__page = watch;
-  const modifiers = ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph'];
-  addEventListener('keydown', (e) => { if (!modifiers.includes(e.key)) watch.keys++; }, true);
-  addEventListener('error', (e) => watch.errors.push(`${e.message} (${e.filename}:${e.lineno})`));
-  addEventListener('unhandledrejection', (e) => watch.errors.push(`unhandled rejection: ${e.reason}`));
-  const error = console.error.bind(console);
-  console.error = (...args) => { watch.errors.push(args.map(String).join(' ')); error(...args); };
-})();
-"""
+PAGE_WATCH = script("page_watch")
 # The longest a page's load may take before the driver gives up on it (WebDriver's own default
 # is 300 s): the site is on this machine, and under load a page loads in seconds.
 PAGE_LOAD_SECONDS = 60
@@ -180,7 +44,72 @@ def require(name, package):
     return found
 
 
-class WebDriverClassic:
+# The console's levels, as every driver's console() gives them.
+LEVELS = ("debug", "info", "warn", "error")
+
+
+class EngineDriver(abc.ABC):
+    """What the Browser asks of an engine's driver, and all it asks: each engine's module
+    (harness.chromium, harness.webkit, harness.firefox) implements every method, its own way.
+    A driver is made with (width, height, webgl): a viewport of width x height CSS pixels,
+    WebGL on or off; its version is the browser's."""
+
+    version = "?"
+
+    @abc.abstractmethod
+    def close(self):
+        """Ends the browser and whatever was started for it."""
+
+    @abc.abstractmethod
+    def add_script(self, source):
+        """A script run in every page from now on, before the page's own."""
+
+    @abc.abstractmethod
+    def open(self, url, once):
+        """Loads url; once (a script, or None) runs before the page's own in this load only."""
+
+    @abc.abstractmethod
+    def js(self, script, *args):
+        """Runs a function body with arguments[i] = args[i]; a promise returned is awaited."""
+
+    @abc.abstractmethod
+    def keys(self, text):
+        """Each character of text (WebDriver's key codes) pressed and let go, in turn."""
+
+    @abc.abstractmethod
+    def chord(self, modifiers, key):
+        """key pressed with the modifiers (WebDriver's codes) held."""
+
+    @abc.abstractmethod
+    def click(self, selector):
+        """A mouse's click on the middle of the element the CSS selector names."""
+
+    @abc.abstractmethod
+    def choose_file(self, path, selector):
+        """The file at path chosen in the file input the CSS selector names."""
+
+    @abc.abstractmethod
+    def screen(self, width, height, ratio, touch):
+        """The viewport width x height CSS pixels of ratio device pixels each, a touch screen
+        if touch, for the open page and those opened from now on: [width, height] as the page
+        then has them (wider, where the engine's window is no narrower than its toolbar)."""
+
+    @abc.abstractmethod
+    def screenshot_png(self):
+        """What the viewport shows, a PNG at the screen's pixels."""
+
+    @abc.abstractmethod
+    def console(self):
+        """The console's messages since the last call: (level, text) each, level one of
+        LEVELS (console.log's is "info"), text the message as the page wrote it."""
+
+    def emulate_network(self, bits_per_second, latency):
+        """A slow link from now on: bits_per_second each way (None: the link as it is) and
+        latency seconds added to every request. Only an engine whose row allows it has one."""
+        raise NotImplementedError(f"{type(self).__name__} has no network conditions")
+
+
+class WebDriverClassic(EngineDriver):
     """What the engines driven by WebDriver classic (through Selenium) do alike."""
 
     def js(self, script, *args):

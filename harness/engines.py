@@ -19,7 +19,6 @@ class Engine:
     # What the engine can be made to do, each with the reason where it cannot.
     touch: str = ""      # report a touch screen (a coarse pointer)
     ratio: str = ""      # a screen's pixel ratio, and a new one at the same CSS size
-    mobile: str = ""     # a phone's screen: its size in CSS pixels, its pixel ratio, turned
     network: str = ""    # a slow link
     narrow: str = ""     # a viewport as narrow as a phone's
     # The line the page gives when the engine's own switch turns WebGL off.
@@ -41,7 +40,6 @@ ENGINES = {
               "touch screen",
         ratio="WebKitWebDriver sizes the window only, and MiniBrowser's zoom keys are its own "
               "window's, not the page's",
-        mobile="WebKitWebDriver sizes the window only: no pixel ratio or orientation",
         network="WebDriver classic has no network conditions",
         narrow="MiniBrowser's window is no narrower than its toolbar (a viewport of 447 CSS "
                "pixels here), and WebKitWebDriver sizes only the window",
@@ -51,10 +49,13 @@ ENGINES = {
         thread="page"),
     "firefox": Engine(
         "firefox", Firefox,
-        mobile="the harness sets Firefox's viewport over BiDi (its size and pixel ratio), not a "
-               "phone's screen and orientation",
         network="WebDriver BiDi in Firefox ESR has no network conditions"),
 }
+
+
+# The engine that runs the tests of what the page does alike in every engine (its pictures, its
+# compressed site): the table's first.
+PAGE_ALONE_ENGINE = next(iter(ENGINES))
 
 
 def needs(*capabilities):
@@ -63,3 +64,15 @@ def needs(*capabilities):
         test.needs = capabilities
         return test
     return mark
+
+
+def page_alone(cls):
+    """Marks a class of tests that prove the page, not the engine: PAGE_ALONE_ENGINE runs them,
+    the other engines leave them out."""
+    cls.page_alone = True
+    return cls
+
+
+if __name__ == "__main__":
+    # The engines' names as a CMake list, for tests/web/CMakeLists.txt's runs of each.
+    print(";".join(ENGINES))

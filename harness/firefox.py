@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 
 from harness.desktop import start_xvfb, stop_xvfb
-from harness.driver import FRAME_CONTROL, PAGE_WATCH, require
+from harness.driver import FRAME_CONTROL, PAGE_WATCH, EngineDriver, require
 from harness.wait import wait_until
 
 
@@ -94,7 +94,7 @@ FIREFOX_PREFS = {
 }
 
 
-class Firefox:
+class Firefox(EngineDriver):
     """Firefox ESR headless, spoken to in WebDriver BiDi straight from here (Debian has no
     geckodriver), drawing WebGL through a private Xvfb (headless Firefox makes no WebGL
     context without an X display)."""
@@ -126,7 +126,7 @@ class Firefox:
             self.bidi("session.subscribe", events=["log.entryAdded"])
             self.add_script(FRAME_CONTROL)
             self.add_script(PAGE_WATCH)
-            self.set_window_size(width, height)
+            self.screen(width, height, 1, False)
         except BaseException:
             self.close()
             raise
@@ -216,22 +216,16 @@ class Firefox:
     def choose_file(self, path, selector):
         self.bidi("input.setFiles", context=self.context, element=self.node(selector), files=[path])
 
-    def set_window_size(self, width, height, ratio=None):
+    def screen(self, width, height, ratio, touch):
         # BiDi's devicePixelRatio keeps the viewport's CSS size, as a move to another screen does.
         self.bidi("browsingContext.setViewport", context=self.context,
                   viewport={"width": width, "height": height}, devicePixelRatio=ratio)
-
-    def screen(self, width, height, ratio, touch):
-        self.set_window_size(width, height, ratio)
-        self.set_touch(touch)
-
-
-    def set_touch(self, enabled):
         # The pointers the platform reports (1 coarse, 2 fine, 4 hover): a touch screen alone,
         # or a mouse.
-        pointers = 1 if enabled else 2 | 4
+        pointers = 1 if touch else 2 | 4
         self.chrome_js(f"Services.prefs.setIntPref('ui.primaryPointerCapabilities', {pointers});"
                        f"Services.prefs.setIntPref('ui.allPointerCapabilities', {pointers});")
+        return [width, height]
 
     def screenshot_png(self):
         data = self.bidi("browsingContext.captureScreenshot", context=self.context)["data"]
@@ -241,6 +235,6 @@ class Firefox:
         self.bidi("session.status")  # events sent before its answer are in
         entries = [e["params"] for e in self.bidi.events if e["method"] == "log.entryAdded"]
         self.bidi.events = [e for e in self.bidi.events if e["method"] != "log.entryAdded"]
-        return [f"{e.get('level', '')}: {e.get('text', '')}" for e in entries]
+        return [(e.get("level") or "info", e.get("text") or "") for e in entries]
 
 

@@ -1,50 +1,40 @@
 """Frames compared: the share of pixels two frames differ in, the overlay's red text on both,
-the sky, and where a change lies. Each threshold is named once here, with its reason."""
-import re
+the sky, and where a change lies. Their thresholds are the tests' shared measures
+(tests/support/measures.cmake, with their reasons), which the desktop build writes out."""
 import sys
 
 from PIL import Image, ImageChops
 
-from harness.project import ROOT
+from harness.project import measure
 from harness.wait import wait_until
 
 
-def _sky():
-    """The clear and fog colour as the desktop's tests have it (tests/support/frames.h)."""
-    with open(f"{ROOT}/tests/support/frames.h") as f:
-        text = f.read()
-    rgb = re.search(r"kSky\{(\d+), (\d+), (\d+)\}", text)
-    levels = re.search(r"kColourLevels = (\d+);", text)
-    return tuple(int(v) for v in rgb.groups()), int(levels.group(1))
+# Their names here, read on first use (the desktop build is known once the command line is).
+_NAMES = {"SKY": "sky", "SKY_LEVELS": "colour_levels", "LEVELS": "page_levels",
+          "TOLERANCE": "page_share", "RED_LEAST": "red_least", "RED_OTHERS": "red_others",
+          "CHANGED": "changed_levels"}
 
 
-SKY, SKY_LEVELS = _sky()
-
-# A channel of one frame within this many levels of the other's is the same: the browsers'
-# rasterisers and Mesa's round texture filtering and fog differently by a few levels.
-LEVELS = 4
-
-# A page frame and the desktop's frame of the same moment may differ in this share of their
-# pixels by more than LEVELS in a channel, outside the frame rate's number (measured: 0.001
-# to 0.02 %). The overlay's pure red text pixels must be the same.
-TOLERANCE = 0.005
-
-# The overlay's text is drawn pure red (1, 0, 0): red at least RED_LEAST, the other channels
-# at most RED_OTHERS, in every engine and in Mesa.
-RED_LEAST = 250
-RED_OTHERS = 5
+def __getattr__(name):
+    if name in _NAMES:
+        value = measure(_NAMES[name])
+        return tuple(value) if isinstance(value, list) else value
+    raise AttributeError(name)
 
 
 def is_sky(p):
-    return all(abs(a - b) <= SKY_LEVELS for a, b in zip(p, SKY))
+    return all(abs(a - b) <= measure("colour_levels") for a, b in zip(p, measure("sky")))
 
 
 def is_red(p):
-    return p[0] >= RED_LEAST and p[1] <= RED_OTHERS and p[2] <= RED_OTHERS
+    least, others = measure("red_least"), measure("red_others")
+    return p[0] >= least and p[1] <= others and p[2] <= others
 
 
 def drawn(frame):
-    """Whether the program has drawn a frame there: the overlay's red text shows."""
+    """Whether the program has drawn a frame there: the overlay's red text shows (the rule of
+    tests/support/frames.h's drawn, which the driver's "drawn" waits for), for a picture in
+    hand, the page's or the desktop's."""
     return any(is_red(p) for p in frame.getdata())
 
 
@@ -71,27 +61,30 @@ def compare(a, b, exclude=()):
     """(fraction of pixels whose channels differ by more than LEVELS, pixels where one frame
     has the overlay's pure red and the other not), outside the boxes (x0, y0, x1, y1)."""
     a, b = a.convert("RGB"), b.convert("RGB")
-    near = _mask(ImageChops.difference(a, b), [lambda v: v <= LEVELS] * 3)
+    levels, least, others = measure("page_levels"), measure("red_least"), measure("red_others")
+    near = _mask(ImageChops.difference(a, b), [lambda v: v <= levels] * 3)
     far = ImageChops.invert(near.convert("L")).convert("1")
-    red = [lambda v: v >= RED_LEAST, lambda v: v <= RED_OTHERS, lambda v: v <= RED_OTHERS]
+    red = [lambda v: v >= least, lambda v: v <= others, lambda v: v <= others]
     one_red = ImageChops.logical_xor(_mask(a, red), _mask(b, red))
     differ, counted = _count(far, exclude)
     return differ / counted, _count(one_red, exclude)[0]
 
 
-def assert_same_frame(test, a, b, what, box, tolerance=TOLERANCE):
+def assert_same_frame(test, a, b, what, box, tolerance=None):
     """The test's check that two frames of the same moment are the same within tolerance and
     with the same overlay text, outside box (the frame rate's number: harness.glyphs'
     frame_rate_box); prints the share that differs."""
+    tolerance = measure("page_share") if tolerance is None else tolerance
     differ, red = compare(a, b, [box])
-    print(f"  {what}: {differ:.3%} of the pixels differ by more than {LEVELS}", file=sys.stderr)
+    print(f"  {what}: {differ:.3%} of the pixels differ by more than {measure('page_levels')}", file=sys.stderr)
     test.assertLessEqual(differ, tolerance, f"{what}: {differ:.2%} of the pixels differ")
     test.assertEqual(red, 0, f"{what}: {red} pixels of the overlay's text differ")
 
 
-def wait_same_frame(test, grab_a, grab_b, what, box, tolerance=TOLERANCE, timeout=20):
+def wait_same_frame(test, grab_a, grab_b, what, box, tolerance=None, timeout=20):
     """assert_same_frame on pictures grab_a() and grab_b(), taken anew until they agree within
     timeout seconds (two programs reach the same moment each in its own time): the pair."""
+    tolerance = measure("page_share") if tolerance is None else tolerance
     pair = []
 
     def agree():
@@ -103,20 +96,16 @@ def wait_same_frame(test, grab_a, grab_b, what, box, tolerance=TOLERANCE, timeou
     return pair
 
 
-# A pixel that moved by more than this many levels between two frames has changed: more than
-# any two draws of the same moment differ by, less than a drop's grey or texture shift.
-CHANGED = 16
-
-
 def change_centre(before, after, box, at_least=200):
     """The mean position of the pixels that changed by more than CHANGED levels between two
     frames, outside box (the frame rate's number); None if fewer than at_least changed."""
     a, b = before.load(), after.load()
+    changed = measure("changed_levels")
     xs = ys = n = 0
     for y in range(before.height):
         for x in range(before.width):
             if box[0] <= x < box[2] and box[1] <= y < box[3]:
                 continue
-            if max(abs(p - q) for p, q in zip(a[x, y], b[x, y])) > CHANGED:
+            if max(abs(p - q) for p, q in zip(a[x, y], b[x, y])) > changed:
                 xs, ys, n = xs + x, ys + y, n + 1
     return (xs / n, ys / n) if n >= at_least else None

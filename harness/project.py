@@ -1,11 +1,19 @@
-"""What the harness reads from the project's own sources, so that each text has one place: the
-repository's root, the banner and window title of src/app/app.h, the window's size that
-src/app/main.cpp asks for, the web layer's prefix."""
+"""What the harness reads from the project, so that each text and measure has one place: the
+repository's root, the banner and window title of src/app/app.h, the web layer's prefix, and
+the measures the tests share (the window's size among them), from the desktop build."""
+import functools
+import json
 import os
 import re
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 SERVE = os.path.join(ROOT, "web", "serve.py")
+
+
+def built(path):
+    """A file of the desktop build the harness runs beside: WATER_BUILD's (harness.args sets
+    it to the build of the --desktop program), or the ci preset's, build-ci."""
+    return os.path.join(os.environ.get("WATER_BUILD") or os.path.join(ROOT, "build-ci"), path)
 
 
 def c_string(path, name):
@@ -18,20 +26,26 @@ def c_string(path, name):
 
 
 BANNER = c_string("src/app/app.h", "kBannerLine").rstrip("\n")
-WINDOW_TITLE = c_string("src/app/app.h", "kWindowTitle")
 # The prefix of the layer's console messages about what it does not honour: a run of the
 # program's own keys and files leaves none.
 LAYER_WARNING = c_string("web/layer/layer.h", "WATER_LAYER_PREFIX")
 
 
-def _window_size():
-    with open(os.path.join(ROOT, "src/app/main.cpp")) as f:
-        found = re.search(r"glutInitWindowSize\((\d+), (\d+)\)", f.read())
-    if not found:
-        raise RuntimeError("src/app/main.cpp asks for no window size")
-    return int(found.group(1)), int(found.group(2))
+@functools.cache
+def _measures():
+    with open(built("tests/support/measures.json")) as f:
+        return json.load(f)
 
 
-# The window's size the program asks for, for which its overlay is laid out: on the page a
-# smaller canvas shows a window of this size scaled down.
-WINDOW_SIZE = _window_size()
+def measure(name):
+    """One of the measures the tests share (tests/support/measures.cmake, each with its
+    reason), as the desktop build wrote them out: "sky", "page_levels", "window_size"..."""
+    return _measures()[name]
+
+
+def __getattr__(name):
+    # The window's size the program asks for, for which its overlay is laid out: on the page
+    # a smaller canvas shows a window of this size scaled down.
+    if name == "WINDOW_SIZE":
+        return tuple(measure("window_size"))
+    raise AttributeError(name)

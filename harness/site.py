@@ -6,15 +6,14 @@ import shutil
 import subprocess
 import tempfile
 
+from harness.driver import script
 from harness.project import SERVE
 
 # For engines whose driver cannot run scripts before the page's (WebKit's): the Site's pages
 # load this first, and it runs the scripts the browser left in the tab's sessionStorage.
-PRELOAD_KEY = "water-harness-preload"
 PRELOAD_SCRIPT = "harness-preload.js"
 PRELOAD_BLANK = "harness-blank.html"
-PRELOAD = ("JSON.parse(sessionStorage.getItem('%s') || '[]').forEach((s) => (0, eval)(s));\n"
-           % PRELOAD_KEY)
+PRELOAD = script("preload")
 
 
 def serve(folder):

@@ -6,35 +6,19 @@ import subprocess
 import urllib.parse
 
 from harness.desktop import start_xvfb, stop_xvfb
-from harness.driver import FRAME_CONTROL, PAGE_LOAD_SECONDS, PAGE_WATCH, WebDriverClassic, require
-from harness.site import PRELOAD_BLANK, PRELOAD_KEY
+from harness.driver import FRAME_CONTROL, PAGE_LOAD_SECONDS, PAGE_WATCH, WebDriverClassic, require, script
+from harness.site import PRELOAD_BLANK
 from harness.wait import wait_until
 
 # MiniBrowser is not on PATH: it lies in the library's folder for the machine's architecture.
 MINIBROWSER = "/usr/lib/*/webkit2gtk-4.1/MiniBrowser"
 
 
-# For an engine whose driver reads no console (WebKit's): the console's messages, and errors
-# no script caught, kept in the tab's sessionStorage as "level: text" until read.
-CONSOLE_KEY = "water-harness-console"
-CONSOLE_RECORDER = """
-(() => {
-  const key = '%s';
-  const keep = (level, args) => {
-    try {
-      const kept = JSON.parse(sessionStorage.getItem(key) || '[]');
-      kept.push(level + ': ' + args.map(String).join(' '));
-      sessionStorage.setItem(key, JSON.stringify(kept));
-    } catch (e) { /* storage full or gone: the message is lost, not the page */ }
-  };
-  for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
-    const real = console[level].bind(console);
-    console[level] = (...args) => { keep(level, args); real(...args); };
-  }
-  addEventListener('error', (e) => keep('error', [e.message]));
-  addEventListener('unhandledrejection', (e) => keep('error', [e.reason]));
-})();
-""" % CONSOLE_KEY
+# MiniBrowser prints the console only for the views it makes itself: the page keeps it.
+CONSOLE_RECORDER = script("console_recorder")
+CONSOLE_READ = script("console_read")
+# The scripts harness-preload.js runs in the tab's next pages, kept in its sessionStorage.
+PRELOAD_STORE = script("preload_store")
 
 
 class WebKit(WebDriverClassic):
@@ -72,7 +56,7 @@ class WebKit(WebDriverClassic):
             self.driver.set_page_load_timeout(PAGE_LOAD_SECONDS)
             self.scripts = [CONSOLE_RECORDER, FRAME_CONTROL, PAGE_WATCH]
             self.driver.get("about:blank")
-            self.set_window_size(width, height)
+            self.screen(width, height, 1, False)
         except BaseException:
             if getattr(self, "driver", None):
                 self.driver.quit()
@@ -94,7 +78,7 @@ class WebKit(WebDriverClassic):
         for tries_left in (1, 0):
             self.driver.get(f"{parts.scheme}://{parts.netloc}/{PRELOAD_BLANK}")
             try:
-                self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(scripts))
+                self.js(PRELOAD_STORE, json.dumps(scripts))
                 break
             except TimeoutException:
                 # A fresh MiniBrowser's (WebGL off) first page of the site, just loaded, never ran
@@ -105,7 +89,7 @@ class WebKit(WebDriverClassic):
                     raise
         self.driver.get(url)
         if once:
-            self.js(f"sessionStorage.setItem('{PRELOAD_KEY}', arguments[0])", json.dumps(self.scripts))
+            self.js(PRELOAD_STORE, json.dumps(self.scripts))
 
     def _inner(self):
         """The viewport's size once two reads 0.1 s apart agree: a resize reaches the page a
@@ -119,7 +103,7 @@ class WebKit(WebDriverClassic):
         wait_until(agreed, 10, 0.1)
         return last[0]
 
-    def set_window_size(self, width, height):
+    def screen(self, width, height, ratio, touch):
         # The window holds a toolbar above the page: sized so that the viewport has width x
         # height, from the toolbar's size as the page reads it (again, if the page read it
         # before its new size had reached it).
@@ -141,14 +125,5 @@ class WebKit(WebDriverClassic):
                        env=dict(os.environ, DISPLAY=self.display), capture_output=True, timeout=30)
         return inner
 
-    def screen(self, width, height, ratio, touch):
-        return self.set_window_size(width, height)
-
     def console(self):
-        return self.js(f"const key = '{CONSOLE_KEY}';"
-                       "if (!/^https?:/.test(location.protocol)) return [];"
-                       "const kept = JSON.parse(sessionStorage.getItem(key) || '[]');"
-                       "sessionStorage.removeItem(key);"
-                       "return kept;")
-
-
+        return [tuple(entry) for entry in self.js(CONSOLE_READ)]

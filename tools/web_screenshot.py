@@ -21,13 +21,12 @@ def stir(browser):
 
 
 def desktop(site, out):
-    browser = Browser()
+    browser = Browser("chromium", 700, 900)
     try:
-        browser.set_window_size(700, 900)
         browser.open(site.url + "index.html")
         stir(browser)
         height = browser.js("return document.documentElement.scrollHeight")
-        browser.set_window_size(700, height + 140)
+        browser.screen(700, height + 140)
         wait_frames(browser)
         shot = browser.screenshot()
         shot.crop((0, 0, 700, min(height, shot.height))).save(out, optimize=True)
@@ -36,8 +35,9 @@ def desktop(site, out):
 
 
 def phone(site, out):
-    browser = Browser("chromium", 390, 844, scale=2, touch=True)
+    browser = Browser("chromium", 390, 844)
     try:
+        browser.screen(390, 844, 2, touch=True)
         browser.open(site.url + "index.html")
         if not browser.wait_running() or not wait_frames(browser):
             sys.exit(f"tools/web_screenshot.py: the page did not start: {browser.log()}")

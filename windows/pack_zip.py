@@ -3,8 +3,9 @@
 with Windows line ends, README.txt made from its template and the keys of the project's
 README.md. The same inputs give the same bytes: every entry carries SOURCE_DATE_EPOCH's time
 (UTC), mode 0644 (readable by all where it is unpacked on Linux), no owner and no extra field,
-and is deflated at level 9.
-   pack_zip.py --epoch SECONDS --readme README.md --output ZIP NAME=[text:]FILE...
+and is deflated at level 9. Every entry lies in one folder, the zip's first entry (mode 0755),
+so that unpacking it makes that folder and nothing beside it.
+   pack_zip.py --epoch SECONDS --readme README.md --folder NAME --output ZIP NAME=[text:]FILE...
 In the README.txt template, whose first line (# ...) says what it is and is left out, @VERSION@
 is the version and @KEYS@ the README's "## Keys" section as plain text: its paragraphs
 rewrapped, its table as two columns."""
@@ -70,6 +71,7 @@ def main():
     ap.add_argument("--epoch", type=int, required=True)
     ap.add_argument("--readme", required=True, help="the project's README.md")
     ap.add_argument("--version", required=True)
+    ap.add_argument("--folder", required=True, help="the folder every file is in")
     ap.add_argument("--output", required=True)
     ap.add_argument("entries", nargs="+", metavar="NAME=[text:]FILE")
     args = ap.parse_args()
@@ -79,6 +81,10 @@ def main():
     # DOS times start in 1980 and have no zone: the epoch's UTC time, two-second steps.
     stamp = time.gmtime(max(args.epoch, 315532800))[:6]
     with zipfile.ZipFile(args.output + ".part", "w") as z:
+        folder = zipfile.ZipInfo(args.folder + "/", date_time=stamp)
+        folder.create_system = 3
+        folder.external_attr = 0o40755 << 16 | 0x10  # MS-DOS's directory attribute as well
+        z.writestr(folder, b"")
         for entry in args.entries:
             name, _, source = entry.partition("=")
             text = source.startswith("text:")
@@ -90,7 +96,7 @@ def main():
                         .replace("@KEYS@", keys).encode("utf-8"))
             if text:
                 data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-            info = zipfile.ZipInfo(name, date_time=stamp)
+            info = zipfile.ZipInfo(args.folder + "/" + name, date_time=stamp)
             # Made on Unix, mode 0644: unzip on Linux gives a file of MS-DOS origin without
             # a mode 0600. Windows reads only the low byte, MS-DOS's attributes: none set.
             info.create_system = 3

@@ -1,9 +1,11 @@
-// The SGI reader's pixel block, apart from the file: interleaving channel rows into block
-// rows (words, or SSSE3 byte shuffles chosen at run time), and allocating the block.
+// The pixel block every decoder fills: interleaving channel rows into block rows (words, or
+// SSSE3 byte shuffles chosen at run time), allocating the block and its record, and the line
+// for a block too large for a texture.
 #include "image/block.h"
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -117,4 +119,36 @@ unsigned char *allocateBlock(size_t rows, size_t stride, size_t used)
     if (used != stride)
         for (size_t y = 0; y < rows; y++) memset(block + y * stride + used, 0, stride - used);
     return block;
+}
+
+IMAGE *allocateImage(uint16_t type, uint16_t dim, uint16_t sizeX, uint16_t sizeY, uint16_t sizeZ)
+{
+    IMAGE *image = static_cast<IMAGE *>(calloc(1, sizeof(IMAGE)));
+    if (!image) return nullptr;
+    image->type = type;
+    image->dim = dim;
+    image->sizeX = sizeX;
+    image->sizeY = sizeY;
+    image->sizeZ = sizeZ;
+    image->data = allocateBlock(sizeY, static_cast<size_t>(rowBytes(sizeX, sizeZ)), size_t{sizeX} * sizeZ);
+    if (image->data) return image;
+    free(image);
+    return nullptr;
+}
+
+void releaseImage(IMAGE *image)
+{
+    if (image) free(image->data);
+    free(image);
+}
+
+void tooLargeText(char *out, size_t n, uint64_t sizeX, uint64_t sizeY, uint64_t sizeZ)
+{
+    snprintf(out, n,
+             "image too large for a texture (%llu x %llu x %llu: %llu bytes; the mipmap builder "
+             "takes less than %llu)",
+             static_cast<unsigned long long>(sizeX), static_cast<unsigned long long>(sizeY),
+             static_cast<unsigned long long>(sizeZ),
+             static_cast<unsigned long long>(blockBytes(sizeX, sizeY, sizeZ)),
+             static_cast<unsigned long long>(kTextureBlockLimit));
 }

@@ -11,7 +11,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "image/photo.h"
+#include "image/decoder.h"
+#include "image/picture.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ JpegRead state;
 jpeg_decompress_struct decoder;
 int maxScans;  // the scans this picture may have, from its blocks
 unsigned char *cmykRow;
-Photo photo;
+Chunks chunks;
+Picture picture;
 
 [[noreturn]] void stop() { longjmp(state.jump, 1); }
 
@@ -130,22 +132,24 @@ void cmykToRgb(const unsigned char *in, unsigned width, unsigned char *out)
 
 }  // namespace
 
-IMAGE *loadJpeg(Chunks *chunks, Fault *fault)
+IMAGE *loadJpeg(const Source *source, Fault *fault)
 {
     state = {};
-    state.chunks = chunks;
+    state.chunks = &chunks;
     state.fault = fault;
     decoder = {};
     cmykRow = nullptr;
-    photo = {};
+    picture = {};
     maxScans = kMaxScans;
+    if (!beginChunks(&chunks, source, fault)) return nullptr;
     decoder.err = jpeg_std_error(&state.errors);
     state.errors.error_exit = onError;
     state.errors.emit_message = onMessage;
     if (setjmp(state.jump)) {
         jpeg_destroy_decompress(&decoder);
         free(cmykRow);
-        releasePhoto(&photo);
+        releasePicture(&picture);
+        endChunks(&chunks);
         return nullptr;
     }
     jpeg_create_decompress(&decoder);
@@ -171,22 +175,22 @@ IMAGE *loadJpeg(Chunks *chunks, Fault *fault)
     const bool cmyk = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
     decoder.out_color_space = decoder.num_components == 1 ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     decoder.dct_method = JDCT_ISLOW;
-    photo.width = decoder.image_width;
-    photo.height = decoder.image_height;
-    photo.channels = decoder.num_components == 1 ? 1 : 3;
-    photo.orientation = 1;
+    picture.width = decoder.image_width;
+    picture.height = decoder.image_height;
+    picture.channels = decoder.num_components == 1 ? 1 : 3;
+    picture.orientation = 1;
     for (jpeg_saved_marker_ptr m = decoder.marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && memcmp(m->data, "Exif\0\0", 6) == 0) {
-            photo.orientation = exifOrientation(m->data + 6, m->data_length - 6);
+            picture.orientation = exifOrientation(m->data + 6, m->data_length - 6);
             break;
         }
-    if (!photoFits(&photo, "JPEG", fault) || !photoFitsFile(&photo, chunks, least, "JPEG", fault) ||
-        !beginPhoto(&photo, fault))
+    if (!pictureFits(&picture, "JPEG", fault) || !pictureFitsFile(&picture, &chunks, least, "JPEG", fault) ||
+        !beginPicture(&picture, fault))
         stop();
 
     jpeg_start_decompress(&decoder);
     if (cmyk) {
-        cmykRow = static_cast<unsigned char *>(malloc(size_t{4} * photo.width));
+        cmykRow = static_cast<unsigned char *>(malloc(size_t{4} * picture.width));
         if (!cmykRow) {
             fault->outOfMemory = true;
             stop();
@@ -194,17 +198,18 @@ IMAGE *loadJpeg(Chunks *chunks, Fault *fault)
     }
     while (decoder.output_scanline < decoder.output_height) {
         const unsigned y = decoder.output_scanline;
-        JSAMPROW row = cmyk ? cmykRow : photoRow(&photo, y);
+        JSAMPROW row = cmyk ? cmykRow : pictureRow(&picture, y);
         if (jpeg_read_scanlines(&decoder, &row, 1) != 1) {
             setFault(fault, "bad JPEG image (row %u did not decode)", y);
             stop();
         }
-        if (cmyk) cmykToRgb(cmykRow, photo.width, photoRow(&photo, y));
+        if (cmyk) cmykToRgb(cmykRow, picture.width, pictureRow(&picture, y));
     }
     // What follows the last row (the end marker, or anything after it) is not read: the
     // pixels are complete.
     jpeg_destroy_decompress(&decoder);
     free(cmykRow);
     cmykRow = nullptr;
-    return finishPhoto(&photo);
+    endChunks(&chunks);
+    return finishPicture(&picture);
 }

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <png.h>
 
-#include "image/photo.h"
+#include "image/decoder.h"
+#include "image/picture.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ PngRead state;
 png_structp png;
 png_infop info;
 png_bytep *rows;
-Photo photo;
+Chunks chunks;
+Picture picture;
 
 // libpng's errors end the decode with its reason; a fault already set (the file, memory)
 // is the truer one.
@@ -80,22 +82,25 @@ void onRead(png_structp, png_bytep out, size_t n)
 
 }  // namespace
 
-IMAGE *loadPng(Chunks *chunks, Fault *fault)
+IMAGE *loadPng(const Source *source, Fault *fault)
 {
-    state = PngRead{chunks, fault, 0, 0, {}};
+    state = PngRead{&chunks, fault, 0, 0, {}};
     rows = nullptr;
-    photo = {};
+    picture = {};
     info = nullptr;
+    if (!beginChunks(&chunks, source, fault)) return nullptr;
     png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning, nullptr,
                                    onAllocate, onFree);
     if (!png) {
         fault->outOfMemory = true;
+        endChunks(&chunks);
         return nullptr;
     }
     if (setjmp(state.jump)) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         free(rows);
-        releasePhoto(&photo);
+        releasePicture(&picture);
+        endChunks(&chunks);
         return nullptr;
     }
     info = png_create_info_struct(png);
@@ -126,15 +131,15 @@ IMAGE *loadPng(Chunks *chunks, Fault *fault)
     if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
-    photo.width = width;
-    photo.height = height;
-    photo.channels = png_get_channels(png, info);
-    photo.orientation = 1;
+    picture.width = width;
+    picture.height = height;
+    picture.channels = png_get_channels(png, info);
+    picture.orientation = 1;
     png_uint_32 exifBytes = 0;
     png_bytep exif = nullptr;
-    if (png_get_eXIf_1(png, info, &exifBytes, &exif) && exif) photo.orientation = exifOrientation(exif, exifBytes);
-    if (!photoFits(&photo, "PNG", fault) || !photoFitsFile(&photo, chunks, least, "PNG", fault) ||
-        !beginPhoto(&photo, fault))
+    if (png_get_eXIf_1(png, info, &exifBytes, &exif) && exif) picture.orientation = exifOrientation(exif, exifBytes);
+    if (!pictureFits(&picture, "PNG", fault) || !pictureFitsFile(&picture, &chunks, least, "PNG", fault) ||
+        !beginPicture(&picture, fault))
         stop();
 
     rows = static_cast<png_bytep *>(malloc(sizeof(png_bytep) * height));
@@ -142,12 +147,13 @@ IMAGE *loadPng(Chunks *chunks, Fault *fault)
         fault->outOfMemory = true;
         stop();
     }
-    for (png_uint_32 y = 0; y < height; y++) rows[y] = photoRow(&photo, y);
+    for (png_uint_32 y = 0; y < height; y++) rows[y] = pictureRow(&picture, y);
     png_read_image(png, rows);
     // What follows the picture's data (IEND, or chunks after it) is not read: the pixels are
     // complete.
     free(rows);
     rows = nullptr;
     png_destroy_read_struct(&png, &info, nullptr);
-    return finishPhoto(&photo);
+    endChunks(&chunks);
+    return finishPicture(&picture);
 }

@@ -7,8 +7,13 @@
 #include <iterator>
 #include <sys/stat.h>
 
+#include "app/keys.h"
 #include "e2e.h"
 #include "sgi_files.h"
+
+// After GoogleTest's headers, whose names Xlib's macros would take.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -67,6 +72,15 @@ TEST(Main, OneImageRunsUntilEscWithOnlyTheBanner)
     const Geometry g = water.geometry();
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 480);
+    // The class a dock matches with the menu entry's StartupWMClass.
+    XClassHint hint{};
+    // Set just after the window is made, so a slow machine may map the window first.
+    ASSERT_TRUE(wait_until([&] { return XGetClassHint(water.display(), water.window(), &hint) != 0; }, 10))
+        << "the window has no WM_CLASS";
+    EXPECT_STREQ(hint.res_name, "water");
+    EXPECT_STREQ(hint.res_class, "water");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
     ASSERT_TRUE(drawn(water));
     EXPECT_TRUE(water.running());
     water.key(XK_Escape);
@@ -106,13 +120,47 @@ TEST(Main, DisplayOptionNamesTheServer)
     draws_then_ends_on_esc(water);
 }
 
+// --help and --version as the one argument: their answer on standard output and status 0,
+// with no display to open, nothing on standard error and no banner. The help's keys are the
+// help panel's lines, in the panel's order.
+TEST(Main, HelpAndVersionNeedNoDisplay)
+{
+    std::vector<HelpLine> lines;
+    for (const KeyRow &row : kKeys)
+        if (row.help.text) lines.push_back(row.help);
+    std::sort(lines.begin(), lines.end(), [](const HelpLine &a, const HelpLine &b) { return a.row < b.row; });
+    ASSERT_EQ(lines.size(), 9u);
+    for (const char *env : {"DISPLAY", "DISPLAY=:65000"}) {
+        SCOPED_TRACE(env);
+        WaterProcess help({"--help"}, {env});
+        EXPECT_EQ(help.wait_exit(), 0);
+        EXPECT_EQ(help.stderr_text(), "");
+        const std::string out = help.stdout_text();
+        EXPECT_EQ(out.rfind("Usage: " WATER_BINARY " [RGB image] \n", 0), 0u) << out;
+        size_t at = 0;
+        for (const HelpLine &line : lines) {
+            at = out.find(std::string("\n  ") + line.text + "\n", at);
+            EXPECT_NE(at, std::string::npos) << "no line '" << line.text << "' after the one before:\n" << out;
+        }
+        EXPECT_NE(out.find("man water"), std::string::npos) << out;
+
+        WaterProcess version({"--version"}, {env});
+        EXPECT_EQ(version.wait_exit(), 0);
+        EXPECT_EQ(version.stdout_text(), "water " WATER_VERSION "\n");
+        EXPECT_EQ(version.stderr_text(), "");
+    }
+}
+
 // Without a display the window cannot be made: one clear line and 255. With no image named,
 // that line comes and not the usage message, since the window is made before the count is
-// tested. An empty DISPLAY is named as it is; one that is not set at all is said to be so.
+// tested. The display named is the one GLUT was asked for: -display's, else DISPLAY's; an
+// empty DISPLAY is named as it is, one that is not set at all is said to be so. Neither an
+// option that is not the one argument nor an unknown one is taken for --help.
 struct NoDisplayCase {
     const char *name;
     std::string env;  // for WaterProcess: "DISPLAY=" empties it, "DISPLAY" removes it
     std::string line;
+    std::vector<std::string> options;  // before the arguments
 };
 void PrintTo(const NoDisplayCase &c, std::ostream *os) { *os << c.name; }
 
@@ -120,7 +168,8 @@ class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, IsOneClearLineBeforeTheCountIsTested)
 {
-    for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"x.rgb"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"x.rgb"}, {"--help", "x.rgb"}, {"--helpx"}}) {
+        args.insert(args.begin(), GetParam().options.begin(), GetParam().options.end());
         WaterProcess water(args, {GetParam().env});
         EXPECT_EQ(water.wait_exit(), 255);
         EXPECT_EQ(water.stderr_text(), kBanner + GetParam().line + "\n");
@@ -131,10 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
     Main, NoDisplay,
     ::testing::Values(NoDisplayCase{"Empty", "DISPLAY=",
                                     "water: cannot open the X display '': the demo needs a display for "
-                                    "its window (GLUT: failed to open display '')"},
+                                    "its window (GLUT: failed to open display '')", {}},
                       NoDisplayCase{"Unset", "DISPLAY",
                                     "water: cannot open the X display (DISPLAY is not set): the demo needs a "
-                                    "display for its window (GLUT: failed to open display '')"}),
+                                    "display for its window (GLUT: failed to open display '')", {}},
+                      NoDisplayCase{"OptionNotVariable", "LANG=C",  // DISPLAY: the test's server
+                                    "water: cannot open the X display ':65000': the demo needs a display "
+                                    "for its window (GLUT: failed to open display ':65000')",
+                                    {"-display", ":65000"}},
+                      NoDisplayCase{"LastOption", "DISPLAY",
+                                    "water: cannot open the X display ':65000': the demo needs a display "
+                                    "for its window (GLUT: failed to open display ':65000')",
+                                    {"-display", ":65001", "-display", ":65000"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct TextureCase {

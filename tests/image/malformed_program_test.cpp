@@ -14,20 +14,25 @@ using namespace sgi_files;
 
 const auto *const kServer = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-class MalformedThroughProgram : public ::testing::TestWithParam<Malformed> {};
-
-TEST_P(MalformedThroughProgram, EndsWithItsLineAndStatus255)
+// The program on a file of these bytes (named name) ends with status 255 and, after the
+// banner, the line naming the file and message.
+void expectEndsWith(const char *name, const Bytes &bytes, const std::string &message)
 {
     TempDir dir;
-    const std::string path = dir.file("bad.rgb");
-    const Bytes bytes = GetParam().bytes();
+    const std::string path = dir.file(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     WaterProcess water({path});
     EXPECT_EQ(water.wait_exit(), 255);
-    EXPECT_EQ(water.stderr_text(),
-              kBanner + path + ": " + GetParam().message + "\n");
+    EXPECT_EQ(water.stderr_text(), kBanner + path + ": " + message + "\n");
+}
+
+class MalformedThroughProgram : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedThroughProgram, EndsWithItsLineAndStatus255)
+{
+    expectEndsWith("bad.rgb", GetParam().bytes(), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedThroughProgram, ::testing::ValuesIn(kMalformed),
@@ -37,15 +42,7 @@ class MalformedPictureThroughProgram : public ::testing::TestWithParam<picture_f
 
 TEST_P(MalformedPictureThroughProgram, EndsWithItsLineAndStatus255)
 {
-    TempDir dir;
-    const std::string path = dir.file("bad.jpg");
-    const picture_files::Bytes bytes = GetParam().bytes();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-
-    WaterProcess water({path});
-    EXPECT_EQ(water.wait_exit(), 255);
-    EXPECT_EQ(water.stderr_text(), kBanner + path + ": " + GetParam().message + "\n");
+    expectEndsWith("bad.jpg", GetParam().bytes(), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, MalformedPictureThroughProgram,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -33,6 +34,14 @@ struct Release {
     }
 };
 using Loaded = std::unique_ptr<IMAGE, Release>;
+
+inline testing::AssertionResult writeFile(const std::string &path, const Bytes &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (out.flush()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "cannot write " << path;
+}
 
 inline testing::AssertionResult run(const std::string &command)
 {
@@ -86,12 +95,15 @@ inline int largestDifference(const Bytes &a, const Bytes &b)
     return most;
 }
 
-// The picture at path loads with the given size and channels and within levels of the SGI
-// file ImageMagick converts it into (converted, written here).
+// The picture at path loads with the given size and channels and within levels of its SGI
+// conversion, the file converted: ImageMagick writes it here unless the picture's writer has
+// (ImageMagick takes no side over 16000).
 inline void expectAsItsConversion(const std::string &path, const std::string &converted, int width,
                                   int height, int channels, int levels)
 {
-    ASSERT_TRUE(run(std::string(kConvert) + " " + path + " sgi:" + converted));
+    if (access(converted.c_str(), F_OK) != 0) {
+        ASSERT_TRUE(run(std::string(kConvert) + " " + path + " sgi:" + converted));
+    }
     Loaded picture(ImageLoad(path.c_str())), reference(ImageLoad(converted.c_str()));
     EXPECT_EQ(picture->sizeX, width);
     EXPECT_EQ(picture->sizeY, height);
@@ -99,18 +111,15 @@ inline void expectAsItsConversion(const std::string &path, const std::string &co
     EXPECT_LE(largestDifference(rgba(*picture), rgba(*reference)), levels);
 }
 
-// A file ImageMagick writes from a plasma (its options and name given), cut after size bytes:
-// one line, the file's end, and 255.
-inline void expectCutIsTruncated(const std::string &dir, const std::string &options, const char *format,
-                                 size_t size)
+// Loading path ends the process with status 255 and one line: the path, then message.
+inline void expectFailsWith(const std::string &path, const std::string &message)
 {
-    const std::string full = dir + "/full." + format, cut = dir + "/cut." + format;
-    ASSERT_TRUE(run(std::string(kConvert) + " -seed 9 -size 300x200 plasma:fractal " + options + " " + full));
-    ASSERT_TRUE(run("head -c " + std::to_string(size) + " " + full + " > " + cut));
-    const std::string name = std::string(format) == "png" ? "PNG" : "JPEG";
-    EXPECT_EXIT(ImageLoad(cut.c_str()), testing::ExitedWithCode(255),
-                "^" + cut + ": truncated " + name + " image \\(the file ends at byte " + std::to_string(size) +
-                    ", before the picture does\\)\n$");
+    std::string quoted;
+    for (char c : path + ": " + message) {
+        if (strchr(".[]()*+?{}|^$\\", c)) quoted += '\\';
+        quoted += c;
+    }
+    EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255), "^" + quoted + "\n$");
 }
 
 }  // namespace reference

@@ -2,14 +2,12 @@
 // run from an empty directory in Xvfb on the installed texture, far from both trees.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -17,7 +15,12 @@
 #include <X11/keysym.h>
 
 #include "driver.h"
+#include "frames.h"
 #include "xvfb.h"
+
+// After GoogleTest's headers, whose names Xlib's macros would take.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 
@@ -29,21 +32,6 @@ std::string read_file(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The share of the window's lower third that shows the texture's pool-blue tiles (green
-// and blue well above red). The fog colour has less green than red; the untextured,
-// grey-shaded surface has none above it.
-double tile_share(const Frame &f)
-{
-    long tiles = 0, all = 0;
-    for (int y = 2 * f.height / 3; y < f.height; y++)
-        for (int x = 0; x < f.width; x++) {
-            const unsigned char *p = f.at(x, y);
-            all++;
-            if (p[1] > p[0] + 30 && p[2] > p[0] + 40) tiles++;
-        }
-    return all ? static_cast<double>(tiles) / all : 0;
 }
 
 class Install : public ::testing::Test {
@@ -133,12 +121,18 @@ double yellow_share(const Frame &f)
 }
 
 // The menu entry as a desktop starts it (GLib's gio launch, as a file manager's "Open with"
-// does): with a photo it shows the photo, without a file the installed texture.
+// does): with a photo it shows the photo, without a file the installed texture; its window's
+// class is the entry's StartupWMClass, by which a dock shows the window as the entry's.
 TEST_F(Install, MenuEntryShowsThePhotoItIsOpenedWithOrTheTexture)
 {
     ASSERT_EQ(install_status_, 0) << install_log_;
     ASSERT_EQ(access("/usr/bin/gio", X_OK), 0) << "/usr/bin/gio is missing: scripts/deps test installs libglib2.0-bin";
     const fs::path entry = prefix_ / "share" / "applications" / "org.example.water.desktop";
+    const std::string text = read_file(entry);
+    const size_t key = text.find("\nStartupWMClass=");
+    ASSERT_NE(key, std::string::npos) << "no StartupWMClass in the menu entry:\n" << text;
+    const size_t value = key + std::string("\nStartupWMClass=").size();
+    const std::string wm_class = text.substr(value, text.find('\n', value) - value);
     const fs::path photo = fs::path(root_->path()) / "yellow photo.jpg";
     ASSERT_EQ(std::system(("/usr/bin/convert -size 64x64 xc:yellow '" + photo.string() + "'").c_str()), 0);
     struct Case {
@@ -150,8 +144,14 @@ TEST_F(Install, MenuEntryShowsThePhotoItIsOpenedWithOrTheTexture)
         // The demo is gio's child, which gio leaves running; its window is found by its title.
         WaterProcess gio(c.args, {}, {"/usr/bin/gio", fs::path(root_->path()) / "empty", true, true});
         ASSERT_TRUE(gio.wait_window()) << "no window; standard error: " << gio.stderr_text();
+        XClassHint hint{};
+        ASSERT_TRUE(wait_until([&] { return XGetClassHint(gio.display(), gio.window(), &hint) != 0; }, 10))
+            << "the window has no WM_CLASS";
+        EXPECT_EQ(std::string(hint.res_class), wm_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
         double share = 0;
-        EXPECT_TRUE(wait_until([&] { return (share = c.share(gio.grab())) > 0.3; }, 10))
+        EXPECT_TRUE(wait_until([&] { return (share = c.share(gio.grab())) > kTilesShown; }, 10))
             << "only " << share << " of the near water shows the texture";
         EXPECT_EQ(gio.stderr_text(), kBanner);
         gio.key(XK_Escape);
@@ -168,11 +168,12 @@ TEST_F(Install, InstalledProgramShowsTheInstalledTexture)
     WaterProcess water({prefix_ / "share" / "water" / "pool.rgb"}, {},
                        {prefix_ / "bin" / "water", fs::path(root_->path()) / "empty", false, false, true});
     ASSERT_TRUE(water.wait_window()) << "no window; the program wrote: " << water.stderr_text();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // A few dozen frames on: the program keeps running once it draws.
+    EXPECT_TRUE(redrawn(water, 30, 30)) << "the program drew no 30 frames";
     ASSERT_TRUE(water.running()) << "the program ended; it wrote: " << water.stderr_text();
 
     double share = 0;
-    EXPECT_TRUE(wait_until([&] { return (share = tile_share(water.grab())) > 0.3; }, 10))
+    EXPECT_TRUE(wait_until([&] { return (share = tile_share(water.grab())) > kTilesShown; }, 10))
         << "only " << share << " of the near water shows tiles";
     water.key(XK_t);
     EXPECT_TRUE(wait_until([&] { return (share = tile_share(water.grab())) < 0.02; }, 10))

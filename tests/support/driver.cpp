@@ -144,15 +144,17 @@ void send_key(Display *d, Window w, KeyCode code, bool shift)
 
 }  // namespace
 
-bool wait_until(const std::function<bool()> &done, double timeout_s)
+bool wait_until(const std::function<bool()> &done, double timeout_s, double step_s)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s * bound_scale());
     for (;;) {
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::duration<double>(step_s));
     }
 }
+
+XKeySym keysym_named(const std::string &name) { return XStringToKeysym(name.c_str()); }
 
 WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vector<std::string> &env,
                            const Launch &launch)
@@ -164,6 +166,14 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
         return;
     }
     err_path_ = path;
+    char out_path[] = "/tmp/water-stdout-XXXXXX";
+    const int out = mkostemp(out_path, O_CLOEXEC);
+    if (out < 0) {
+        ADD_FAILURE() << "mkstemp: " << strerror(errno);
+        close(err);
+        return;
+    }
+    out_path_ = out_path;
 
     std::vector<std::string> argv_text = launch.program.empty() ? built_argv(WATER_BINARY)
                                          : launch.built          ? built_argv(launch.program)
@@ -180,15 +190,14 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
     if (pid_ < 0) {
         ADD_FAILURE() << "fork: " << strerror(errno);
         close(err);
+        close(out);
         return;
     }
     if (pid_ == 0) {
         dup2(err, STDERR_FILENO);
+        dup2(out, STDOUT_FILENO);
         const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-        }
+        if (null >= 0) dup2(null, STDIN_FILENO);
         for (auto &e : env_text)
             if (e.find('=') == std::string::npos)
                 unsetenv(e.c_str());
@@ -197,10 +206,11 @@ WaterProcess::WaterProcess(const std::vector<std::string> &args, const std::vect
         if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
         // A sandbox may refuse it (seccomp): the program then runs as it would have.
         if (launch.fixed_addresses) personality(ADDR_NO_RANDOMIZE);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(err);
+    close(out);
 }
 
 WaterProcess::~WaterProcess()
@@ -211,15 +221,21 @@ WaterProcess::~WaterProcess()
     }
     if (display_) XCloseDisplay(display_);
     if (!err_path_.empty()) unlink(err_path_.c_str());
+    if (!out_path_.empty()) unlink(out_path_.c_str());
 }
 
-std::string WaterProcess::stderr_text() const
+namespace {
+std::string file_text(const std::string &path)
 {
-    std::ifstream in(err_path_, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
+}  // namespace
+
+std::string WaterProcess::stderr_text() const { return file_text(err_path_); }
+std::string WaterProcess::stdout_text() const { return file_text(out_path_); }
 
 bool WaterProcess::running()
 {
@@ -381,6 +397,19 @@ Frame WaterProcess::grab() const
     }
     ADD_FAILURE() << "XGetImage of the window failed with BadMatch five times in a row";
     return {};
+}
+
+bool WaterProcess::black_at(int x, int y) const
+{
+    if (!display_ || !window_) return true;
+    grabbing = true;
+    grab_refused = false;
+    XImage *image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+    grabbing = false;
+    if (!image) return true;
+    const bool black = XGetPixel(image, 0, 0) == 0;
+    XDestroyImage(image);
+    return black;
 }
 
 void WaterProcess::paint_black() const

@@ -35,9 +35,13 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Calls done() every 10 ms until it holds or timeout_s has passed (stretched under a cross
-// build's emulator: bound_scale in built.h); true if it held.
-bool wait_until(const std::function<bool()> &done, double timeout_s);
+// Calls done() every step_s (10 ms) until it holds or timeout_s has passed (stretched under a
+// cross build's emulator: bound_scale in built.h); true if it held.
+bool wait_until(const std::function<bool()> &done, double timeout_s, double step_s = 0.01);
+
+// The X keysym of a name (h, F, Up, Escape: X's own names, as xdotool takes them); 0 where X
+// has none of that name.
+XKeySym keysym_named(const std::string &name);
 
 // Exit status of a run that did not end by exit(): killed by a signal, or still running when
 // the wait gave up (it is then killed).
@@ -65,7 +69,7 @@ struct Launch {
 
 // One run of the program. The constructor starts it (argv[0] is its path) with the given
 // arguments and the test's DISPLAY, plus extra "NAME=VALUE" environment entries ("NAME" alone
-// removes NAME from the environment); its standard error goes to a temporary file. The
+// removes NAME from the environment); its standard error and output go to temporary files. The
 // destructor kills it if it still runs.
 class WaterProcess {
 public:
@@ -78,6 +82,8 @@ public:
     pid_t pid() const { return pid_; }
     // Everything the program has written to standard error so far.
     std::string stderr_text() const;
+    // And to standard output.
+    std::string stdout_text() const;
 
     // Finds the top-level window titled kTitle (WM_NAME or
     // _NET_WM_NAME, and _NET_WM_PID where set). False on timeout or if the program ended
@@ -108,6 +114,10 @@ public:
     // black (with no window manager the window sits at -1,-1 and loses its first row and
     // column), and so does a window that is not viewable. No pixels when it has no size.
     Frame grab() const;
+    // Whether the window's pixel at x, y (window coordinates, on the screen) is black: one
+    // pixel read, quick enough to watch for each frame of a program that draws hundreds a
+    // second. True where the window is not viewable.
+    bool black_at(int x, int y) const;
     Geometry geometry() const;
     // Paints the whole window black from the test's own connection, over any windows inside
     // it; the program's next frame covers it.
@@ -125,6 +135,7 @@ private:
     int status_ = 0;
     bool reaped_ = false;
     std::string err_path_;
+    std::string out_path_;
     _XDisplay *display_ = nullptr;
     XWindowId window_ = 0;
     bool keys_to_window_ = false;

@@ -100,22 +100,36 @@ Frame settled(const WaterProcess &water, Rect r, Rect hole, double timeout_s)
     return now;
 }
 
-bool redrawn(const WaterProcess &water, double timeout_s)
+int redrawn_x(const WaterProcess &water) { return water.geometry().width / 2; }
+
+bool redrawn(const WaterProcess &water, double timeout_s, int frames)
 {
-    for (int frame = 0; frame < 2; frame++) {
+    for (int frame = 0; frame < frames; frame++) {
+        const int x = redrawn_x(water);
         water.paint_black();
-        // The sky, at the top middle, is never black.
-        if (!wait_until(
-                [&] {
-                    const Frame f = water.grab();
-                    if (f.width <= 0 || f.height <= 10) return false;
-                    const unsigned char *p = f.at(f.width / 2, 10);
-                    return p[0] || p[1] || p[2];
-                },
-                timeout_s))
-            return false;
+        // Looked at every 0.2 ms: a frame takes some 4 ms at the most here.
+        if (!wait_until([&] { return !water.black_at(x, kRedrawnY); }, timeout_s, 0.0002)) return false;
     }
     return true;
+}
+
+bool drawn(const Frame &f)
+{
+    for (size_t i = 0; i + 2 < f.rgb.size(); i += 3)
+        if (f.rgb[i] >= kRedLeast && f.rgb[i + 1] <= kRedOthers && f.rgb[i + 2] <= kRedOthers) return true;
+    return false;
+}
+
+double tile_share(const Frame &f)
+{
+    long tiles = 0, all = 0;
+    for (int y = 2 * f.height / 3; y < f.height; y++)
+        for (int x = 0; x < f.width; x++) {
+            const unsigned char *p = f.at(x, y);
+            all++;
+            if (p[1] > p[0] + 30 && p[2] > p[0] + 40) tiles++;
+        }
+    return all ? static_cast<double>(tiles) / all : 0;
 }
 
 void save_ppm(const Frame &frame, const std::string &path)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "measures.h"
 
 // A rectangle of window pixels, x0..x1-1 by y0..y1-1, rows counted from the top as X
 // stores them (GL and the overlay count from the bottom: their y is height - 1 - row).
@@ -20,34 +21,9 @@ struct Rgb {
     int r, g, b;
 };
 
-// The sky, where no surface is drawn: the clear and fog colour (0.4, 0.3, 0.8) as Mesa's
-// llvmpipe writes it into the 24-bit screen of Xvfb. Green is 0.3 * 255 = 76.5, which it
-// makes 76.
-constexpr Rgb kSky{102, 76, 204};
-
-// Linux: a colour GL was asked for reads back from Mesa's software rasteriser within one
-// level per channel, what the rounding of a float to 8 bits may move it (76.5 becomes 76 here,
-// 77 in a rasteriser that rounds to nearest).
-constexpr int kColourLevels = 1;
-
-// Windows under Wine: water.exe's frames against the Linux program's. Both draw with Mesa's
-// llvmpipe (Wine's opengl32 and glu32 pass to the same GL), so they agree pixel for pixel;
-// the tolerance leaves room for a rounding difference in another Mesa: at most 0.1 % of the
-// pixels compared may differ by more than 2 levels in some channel. (8 levels let a fog that
-// ends 0.1 further off pass under the help panel, which halves the picture's brightness.)
-constexpr int kWineLevels = 2;
-constexpr double kWineShare = 0.001;
-
-// arm64 under qemu: the arm64 program's frames against the amd64 program's, both drawn by
-// Mesa's llvmpipe of one version. Without the texture they agree pixel for pixel (the same
-// doubles in, the same rasteriser). With it, llvmpipe's texture filtering, which LLVM compiles
-// for each processor (NEON here, SSE there), gives each textured pixel a little another
-// weight (GLU's mipmaps are the same bytes): on the bundled texture without the help panel,
-// 17 % of the pixels differ by 1 level, 2 % by 2 and 0.04 % by 3, none by more. Over 3 levels,
-// at most 0.1 % of the pixels, as room for another Mesa's rounding; a byte of the image read
-// another way (char is unsigned on arm64) moves whole texels.
-constexpr int kArm64Levels = 3;
-constexpr double kArm64Share = 0.001;
+// The sky (where no surface is drawn) and the shared measures (measures.h, from
+// measures.cmake: kColourLevels, kWineLevels, kCpuShare...).
+constexpr Rgb kSky{kSkyRgb.r, kSkyRgb.g, kSkyRgb.b};
 
 bool near(Rgb c, Rgb want, int levels);
 // Whether the pixel p (R, G, B) is the sky, within kColourLevels.
@@ -68,12 +44,26 @@ double share_differing(const Frame &a, const Frame &b, Rect r, int levels = 0, R
 // A test failure when they still differ after timeout_s.
 Frame settled(const WaterProcess &water, Rect r, Rect hole = {}, double timeout_s = 30);
 
-// Waits until the program has drawn two frames after this call: it paints the window black
-// and waits for a frame over it, twice. A window whose size has just changed shows a stale
-// picture until the program draws at the new size, and the frame in flight then may still
-// be of the old size; the one after it is drawn after the program has seen the change. False
-// when no frame came within timeout_s.
-bool redrawn(const WaterProcess &water, double timeout_s = 30);
+// Waits until the program has drawn `frames` frames after this call: it paints the window
+// black and waits for a frame over it, that many times (the sky, at the top middle, is never
+// black). Two by default: a window whose size has just changed shows a stale picture until
+// the program draws at the new size, and the frame in flight then may still be of the old
+// size; the one after it is drawn after the program has seen the change. False when a frame
+// did not come within timeout_s.
+bool redrawn(const WaterProcess &water, double timeout_s = 30, int frames = 2);
+// Where redrawn looks for the black to be drawn over.
+int redrawn_x(const WaterProcess &water);
+constexpr int kRedrawnY = 10;
+
+// Whether the program has drawn a frame there: the overlay's pure red text shows (red at
+// least kRedLeast, the other channels at most kRedOthers), at any window size, help shown or
+// not (the frame rate is always written).
+bool drawn(const Frame &f);
+
+// The share of the window's lower third that shows the bundled texture's pool-blue tiles
+// (green and blue well above red). The fog colour has less green than red; the untextured,
+// grey-shaded surface has none above it. The texture shows where it is above kTilesShown.
+double tile_share(const Frame &f);
 
 // Writes frame as a binary PPM, for a look at a failing comparison.
 void save_ppm(const Frame &frame, const std::string &path);
@@ -95,7 +85,7 @@ Frame settled(const WaterProcess &water);
 // A key and the window size it leaves.
 struct Step {
     XKeySym key;
-    int width = 640, height = 480;
+    int width = kWindowWidth, height = kWindowHeight;
 };
 
 // One run of a program: the first frame, then the frame after each step, then Esc's status

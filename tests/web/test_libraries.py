@@ -156,7 +156,7 @@ class Rand(unittest.TestCase):
         source = os.path.join(work, "rand.cpp")
         with open(source, "w") as f:
             f.write(main)
-        layer = os.path.join(ROOT, "web", "layer", "rand.cpp")
+        layer = os.path.join(ROOT, "src", "app", "rand_glibc.cpp")
         run("em++", "-O2", "-std=c++20", source, layer, "-o", os.path.join(work, "rand.js"),
             "-sSINGLE_FILE=1", "-sENVIRONMENT=node")
         run("g++", "-O2", source, "-o", os.path.join(work, "rand"))

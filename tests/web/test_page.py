@@ -32,6 +32,7 @@ from harness.glyphs import HELP_LINES, Glyphs
 from harness.project import BANNER, LAYER_WARNING
 from harness.site import Site
 from harness.wait import wait_until
+from tests.web.test_screens import picture
 
 ARGS = harness_args.Settings()
 site = browser = desktop = glyphs = None
@@ -62,11 +63,35 @@ def bad_pictures():
     }
 
 
+# The pictures the page makes SGI images of itself, by the PNG (of the same picture upright,
+# read by the program as on the desktop) each must run as: a half-transparent WebP, and one
+# stored on its side with the EXIF orientation (6) that stands it up, as side.jpg is. Lossless,
+# so that the browser decodes the PNG's pixels. Each with the SGI image's size and channels.
+WEBPS = {"alpha.webp": ("alpha.png", [96, 80, 4]), "side.webp": ("upright.png", [96, 80, 3])}
+
+
+def webp_pictures():
+    """The WEBPS and their PNGs: name -> bytes."""
+    side = Image.Exif()
+    side[0x0112] = 6
+    written = {}
+    for name, mode, turn, exif in (("alpha", "RGBA", False, b""), ("side", "RGB", True, side.tobytes())):
+        upright = picture(mode)
+        out = io.BytesIO()
+        (upright.rotate(90, expand=True) if turn else upright).save(out, "WEBP", lossless=True, exif=exif)
+        written[f"{name}.webp"] = out.getvalue()
+        out = io.BytesIO()
+        upright.save(out, "PNG")
+        written[WEBPS[f"{name}.webp"][0]] = out.getvalue()
+    return written
+
+
 def setUpModule():
     global site, browser, desktop, glyphs
     glyphs = Glyphs(ARGS.web_build)
     files = dict(sgi.bad_files())
     files.update(bad_pictures())
+    files.update(webp_pictures())
     files["checker.rgb"] = sgi.verbatim(64, 64, sgi.checker)
     files["odd.rgb"] = sgi.verbatim(100, 75, sgi.checker)
     files["grey.bw"] = sgi.grey(90, 90, lambda x, y: (x * 7 + y * 3) % 256)
@@ -129,8 +154,8 @@ MODULE_SPY = """
     set: (real) => {
       create = (module) => {
         window.__given = () => {
-          const stream = module.FS.open(module.arguments[0], 'r'), header = new Uint8Array(10);
-          module.FS.read(stream, header, 0, 10, 0);
+          const stream = module.FS.open(module.arguments[0], 'r'), header = new Uint8Array(12);
+          module.FS.read(stream, header, 0, 12, 0);
           module.FS.close(stream);
           return header;
         };
@@ -140,15 +165,16 @@ MODULE_SPY = """
   });
   const post = Worker.prototype.postMessage;
   Worker.prototype.postMessage = function (message, ...rest) {
-    if (message && message.start) window.__given = () => message.start.bytes.slice(0, 10);
+    if (message && message.start) window.__given = () => message.start.bytes.slice(0, 12);
     return post.call(this, message, ...rest);
   };
 })();
 """
-# The size in an SGI header (bytes 6 to 9, big-endian) of the file the program reads.
+# The size and channels in an SGI header (bytes 6 to 11, big-endian) of the file the program
+# reads.
 PROGRAM_FILE_SIZE = """
 const header = window.__given();
-return [header[6] << 8 | header[7], header[8] << 8 | header[9]];
+return [header[6] << 8 | header[7], header[8] << 8 | header[9], header[10] << 8 | header[11]];
 """
 
 # Keeps whether each keydown of an f was prevented, as the page's handlers left it.
@@ -173,6 +199,11 @@ def texture():
     return browser.js("return document.getElementById('texture').textContent")
 
 
+# The buttons the ended overlay shows, in the page's order, and the element with the keyboard.
+WAYS = ("return [[...document.querySelectorAll('#ended button')].filter((b) => !b.hidden).map((b) => b.id),"
+        " document.activeElement.id]")
+
+
 def ended_overlay():
     """Whether the page shows the ended line over the canvas, and whether that is opaque."""
     return browser.js("const e = document.getElementById('ended');"
@@ -180,17 +211,18 @@ def ended_overlay():
                       " e.classList.contains('lost')]")
 
 
-# An ended frame: at least this share of its pixels (outside the line's rows) is the last frame
-# dimmed, or the even dark colour, and the line has at least this many light pixels (of every
+# An ended frame: at least this share of its pixels (outside the line's rows and the buttons)
+# is the last frame dimmed, or the even dark colour, and the line has at least this many light pixels (of every
 # other pixel of every other row) in its middle rows.
 ENDED_SHARE = 0.97
 ENDED_LIGHT = 50
 
 
-def ended_look(before, after):
-    """How far the frame after the end looks ended: (the share of its pixels that are the last
-    frame, before, dimmed by the page's 55 % black, or with no frame drawn (before None) one
-    even dark colour; the light pixels of the ended line in its middle rows)."""
+def ended_look(before, after, buttons):
+    """How far the frame after the end looks ended: (the share of its pixels outside the
+    buttons' boxes (left, top, right, bottom) that are the last frame, before, dimmed by the
+    page's 55 % black, or with no frame drawn (before None) one even dark colour; the light
+    pixels of the ended line in its middle rows)."""
     b = after.load()
     even = after.getpixel((5, 5))
     dimmed = counted = light = 0
@@ -199,6 +231,8 @@ def ended_look(before, after):
             q = b[x, y]
             if 200 <= y < 280:
                 light += min(q) > 150
+                continue
+            if any(left <= x < right and top <= y < bottom for left, top, right, bottom in buttons):
                 continue
             counted += 1
             if before:
@@ -212,10 +246,15 @@ def assertLooksEnded(test, before, what):
     """The page's frame shows the end: the last frame (before) dimmed, or one even dark colour
     where none was drawn, with the ended line's light text in its middle rows, and not the
     browser's lost-context picture (waited for: the line shows in a frame of its own)."""
+    buttons = browser.js(
+        "const c = document.getElementById('canvas').getBoundingClientRect();"
+        "return [...document.querySelectorAll('#ended button')].filter((b) => !b.hidden).map((b) => {"
+        "  const r = b.getBoundingClientRect(); return [r.left - c.left, r.top - c.top, r.right - c.left, r.bottom - c.top]; })")
+
     def ended(frame):
-        dimmed, light = ended_look(before, frame)
+        dimmed, light = ended_look(before, frame, buttons)
         return dimmed > ENDED_SHARE and light > ENDED_LIGHT
-    dimmed, light = ended_look(before, browser.wait_frame(ended))
+    dimmed, light = ended_look(before, browser.wait_frame(ended), buttons)
     print(f"  {what}: {dimmed:.1%} of the pixels are the "
           f"{'last frame dimmed' if before else 'same dark colour'}", file=sys.stderr)
     test.assertGreater(dimmed, ENDED_SHARE, f"{what}: the canvas does not look ended")
@@ -262,14 +301,20 @@ class SideBySide(unittest.TestCase):
 
     def test_textures_of_other_sizes_and_channels_as_on_the_desktop(self):
         # GLU scales a side that is not a power of two to the nearest one (100 to 128, 75 to
-        # 64) before the mipmaps; a grey image goes up as luminance.
-        for name in ("odd.rgb", "grey.bw"):
+        # 64) before the mipmaps; a grey image goes up as luminance. A WebP is the page's to
+        # make an SGI image of (RGBA where it has transparency), upright: the desktop runs
+        # the same picture as a PNG.
+        for name, (on_desktop, header) in [("odd.rgb", ("odd.rgb", None)), ("grey.bw", ("grey.bw", None)),
+                                           *WEBPS.items()]:
             with self.subTest(name):
-                browser.open(page(f"?image={name}"))
+                browser.open(page(f"?image={name}"), scripts=[MODULE_SPY])
                 self.assertTrue(browser.wait_running(), browser.log())
+                self.assertEqual(browser.log(), [BANNER])
                 self.assertEqual(texture(), name)
+                if header:
+                    self.assertEqual(browser.js(PROGRAM_FILE_SIZE, name), header, "the page's SGI image")
                 browser.keys("h")
-                with contextlib.closing(desktop.run(name, site.dir)) as run:
+                with contextlib.closing(desktop.run(on_desktop, site.dir)) as run:
                     self.assertTrue(run.wait_window())
                     run.key("h")
                     frames.wait_same_frame(self, browser.frame, run.frame, name, glyphs.frame_rate_box())
@@ -291,12 +336,25 @@ class SideBySide(unittest.TestCase):
                 # Nothing was drawn: the canvas is black under the ended line.
                 self.assertEqual(ended_overlay(), [True, False])
                 assertLooksEnded(self, None, name)
-        # After a bad texture the page starts again on a good one.
+                # Start again would run the same file: the bundled texture is offered too,
+                # and has the keyboard.
+                self.assertEqual(browser.js(WAYS), [["again", "bundled"], "bundled"])
+        # After a bad texture the page starts again on a good one: a file chosen, or the
+        # bundled texture.
         browser.choose_file(local_file("checker.rgb", sgi.verbatim(64, 64, sgi.checker)))
         self.assertTrue(browser.wait_running(), browser.log())
         self.assertEqual(browser.log(), [BANNER])
         self.assertEqual(texture(), "checker.rgb")
         self.assertEqual(ended_overlay(), [False, False])
+        browser.open(page("?image=bad.rgb"))
+        self.assertTrue(browser.wait_log(lambda got: got[-1:] == ["exit status 255"]), browser.log())
+        browser.click("#bundled")
+        self.assertTrue(browser.wait_running(), browser.log())
+        self.assertEqual([browser.log(), texture()], [[BANNER], "pool.rgb"])
+        # After Esc the way on is Start again alone.
+        browser.keys(KEYS["Escape"])
+        self.assertTrue(browser.wait_log(lambda got: got[-1:] == ["exit status 0"]), browser.log())
+        self.assertEqual(browser.js(WAYS), [["again"], "again"])
 
     def test_help_text_is_the_programs(self):
         # Read glyph by glyph from the page's frame and the desktop's: both show the help
@@ -447,7 +505,7 @@ class Page(unittest.TestCase):
                 note = (f"{name}: {width} x {height} pixels, scaled down to {size[0]} x {size[1]} to "
                         f"fit this page (at most {largest} pixels a side and {PAGE_PIXELS} in all)")
                 self.assertEqual(browser.log(), [note, BANNER])
-                self.assertEqual(browser.js(PROGRAM_FILE_SIZE, name), list(size), "the program's picture")
+                self.assertEqual(browser.js(PROGRAM_FILE_SIZE, name)[:2], list(size), "the program's picture")
 
                 # The surface shows the picture's colour.
                 def reds(frame):
@@ -494,22 +552,35 @@ class Page(unittest.TestCase):
         self.assertEqual(thread(), browser.engine.thread, "after Start again")
 
     def test_key_buttons_send_the_keys(self):
-        # Pressed by a script, as a tap presses them: in every engine, shown or not.
+        # Pressed by a script, as a tap presses them (a button that is off takes no click):
+        # in every engine, shown or not; on the first run, after Start again and after a new
+        # texture, each ended by the Escape button.
         browser.open(page())
         self.assertTrue(browser.wait_running())
         self.assertEqual(browser.js(KEYS_SHOWN), "none", "no buttons where there is a keyboard")
-        before = browser.frame()
-        browser.js("document.querySelector('#keys button[data-key=\"h\"]').click()")
-        after = browser.wait_frame(lambda f: frames.compare(before, f)[0] > 0.3)
-        self.assertGreater(frames.compare(before, after)[0], 0.3, "the h button hides the help panel")
-        browser.js("document.querySelector('#keys button[data-key=\"Escape\"]').click()")
-        self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER, "exit status 0"]),
-                        browser.log())
+        press = "document.querySelector('#keys button[data-key=\"%s\"]').click()"
+        for run, start in (("the first run", None), ("after Start again", lambda: browser.click("#again")),
+                           ("after a new texture", lambda: browser.choose_file(
+                               local_file("squares.rgb", sgi.verbatim(64, 64, sgi.checker))))):
+            with self.subTest(run):
+                if start:
+                    start()
+                    self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER]), browser.log())
+                    self.assertTrue(browser.wait_running())
+                promised = [text for _, _, text in HELP_LINES]
+                self.assertEqual(glyphs.read_help(browser.wait_frame(lambda f: glyphs.read_help(f) == promised)),
+                                 promised, f"{run}: the help panel shows")
+                browser.js(press % "h")
+                after = browser.wait_frame(lambda f: glyphs.read_help(f)[0] != "Help")
+                self.assertNotEqual(glyphs.read_help(after)[0], "Help", f"{run}: the h button hides the help panel")
+                browser.js(press % "Escape")
+                self.assertTrue(browser.wait_log(lambda lines: lines == [BANNER, "exit status 0"]),
+                                f"{run}: {browser.log()}")
 
     @needs("touch")
     def test_key_buttons_show_on_a_touch_screen(self):
-        browser.set_touch(True)
-        self.addCleanup(browser.set_touch, False)
+        browser.screen(*browser.window, touch=True)
+        self.addCleanup(browser.screen, *browser.window)
         browser.open(page())
         self.assertTrue(browser.wait_running())
         self.assertNotEqual(browser.js(KEYS_SHOWN), "none", "the buttons show on a touch screen")
@@ -690,7 +761,7 @@ class Console(unittest.TestCase):
         self.assertTrue(browser.wait_running(), browser.log())
         # The console is read at all: a line of the test's own shows.
         browser.js("console.warn('the console is read')")
-        self.assertTrue(wait_until(lambda: [m for m in read() if "the console is read" in m], 5))
+        self.assertTrue(wait_until(lambda: ("warn", "the console is read") in read(), 5), messages)
         for key in ["a", "i", "k", "j", "l", "t", "f", "h", "m", "H", "M", "T", "F", "A",
                     KEYS["Left"], KEYS["Up"], KEYS["Right"], KEYS["Down"]]:
             browser.keys(key)
@@ -715,7 +786,7 @@ class Console(unittest.TestCase):
         browser.after_frames(3)
         read()
         print(f"  {len(messages)} console messages", file=sys.stderr)
-        self.assertEqual([m for m in messages if LAYER_WARNING in m], [])
+        self.assertEqual([m for m in messages if LAYER_WARNING in m[1]], [])
 
 
 class DesktopGlyphs(unittest.TestCase):

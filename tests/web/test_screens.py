@@ -25,7 +25,7 @@ from harness import args as harness_args
 from harness import audit, frames, sgi
 from harness.browser import KEYS, Browser, EngineCannot
 from harness.desktop import Desktop
-from harness.engines import needs
+from harness.engines import needs, page_alone
 from harness.glyphs import HELP_LINES, Glyphs
 from harness.project import BANNER, WINDOW_SIZE
 from harness.site import Site, serve, stop_server
@@ -42,6 +42,9 @@ SCREENS = [
     ("360 x 640 portrait", 360, 640, 3, True),
     ("360 x 640 landscape", 640, 360, 3, True),
     ("390 x 844 portrait", 390, 844, 3, True),
+    # As short as a phone's window with its browser's bars shown: the keys' height, not the
+    # width, limits the canvas.
+    ("390 x 440 portrait, short", 390, 440, 3, True),
     ("390 x 844 landscape", 844, 390, 3, True),
     ("desktop window 1280 x 800", 1280, 800, 1, False),
 ]
@@ -119,12 +122,12 @@ KEY_SPY = """
 
 # What the first screen shows: the viewport, the scroll, the canvas (CSS box, drawing buffer),
 # the key buttons shown, the element with the keyboard and the canvas's outline, an end's
-# line and its way on.
+# line and its ways on.
 LAYOUT = """
     const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
     const c = document.getElementById('canvas'), style = getComputedStyle(c);
     const shown = getComputedStyle(document.getElementById('keys')).display !== 'none';
-    const way = [...document.querySelectorAll('#ended button')].find((b) => !b.hidden);
+    const ways = [...document.querySelectorAll('#ended button')].filter((b) => !b.hidden);
     return {inner: [innerWidth, innerHeight], scroll: [scrollX, scrollY],
             width: document.documentElement.scrollWidth, body: document.body.clientWidth,
             ratio: devicePixelRatio, canvas: box(c), buffer: [c.width, c.height],
@@ -135,7 +138,7 @@ LAYOUT = """
             ended: !document.getElementById('ended').hidden,
             why: box(document.getElementById('why')), reason: document.getElementById('why').textContent,
             status: document.getElementById('status').textContent,
-            way: way ? [way.id, ...box(way)] : null};
+            ways: ways.map((b) => [b.id, ...box(b)])};
 """
 
 
@@ -213,20 +216,20 @@ class ScreenChecks:
         self.assertGreaterEqual(24 * w / window[0], LEAST_TEXT, f"{name}: the help's text in CSS pixels")
         return buffer, blocks
 
-    def check_end(self, browser, name, way, reason):
-        """An end on the canvas itself: its reason, and its way on, a touch target within the
-        first screen that has the keyboard; the key buttons off."""
+    def check_end(self, browser, name, ways, focus, reason):
+        """An end on the canvas itself: its reason, and its ways on (ids, in the page's order),
+        touch targets within the first screen, one of which (focus) has the keyboard; the key
+        buttons off."""
         got = browser.js(LAYOUT)
         view = [0, 0, *got["inner"]]
         self.assertTrue(got["ended"], f"{name}: the canvas does not show the end")
         self.assertEqual(got["reason"], reason, f"{name}: the end's line")
         self.assertTrue(inside(got["why"], got["canvas"]), f"{name}: the end's line off the canvas: {got}")
-        self.assertIsNotNone(got["way"], f"{name}: no way on")
-        self.assertEqual(got["way"][0], way)
-        box = got["way"][1:]
-        self.assertTrue(inside(box, got["canvas"]) and inside(box, view), f"{name}: the way on off the first screen: {got}")
-        self.assertGreaterEqual(min(box[2] - box[0], box[3] - box[1]), LEAST_BUTTON, f"{name}: the way on's size: {box}")
-        self.assertEqual(got["focus"], way, f"{name}: the way on has the keyboard")
+        self.assertEqual([way[0] for way in got["ways"]], ways, f"{name}: the ways on")
+        for way, *box in got["ways"]:
+            self.assertTrue(inside(box, got["canvas"]) and inside(box, view), f"{name}: {way} off the first screen: {got}")
+            self.assertGreaterEqual(min(box[2] - box[0], box[3] - box[1]), LEAST_BUTTON, f"{name}: {way}'s size: {box}")
+        self.assertEqual(got["focus"], focus, f"{name}: the way on has the keyboard")
         self.assertEqual([k for k, *_, disabled in got["keys"] if not disabled], [], f"{name}: key buttons left on")
         self.assertEqual(got["scroll"], [0, 0], f"{name}: the page scrolled")
 
@@ -243,14 +246,14 @@ class ScreenChecks:
         self.assert_axe_clean(browser, name)
         browser.keys(KEYS["Escape"])
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 0"]), browser.log())
-        self.check_end(browser, f"{name}, after Esc", "again", "The demo has ended.")
+        self.check_end(browser, f"{name}, after Esc", ["again"], "again", "The demo has ended.")
         self.assert_axe_clean(browser, f"{name}, after Esc")
         browser.open(site.url + "index.html?image=bad.rgb")
         self.assertTrue(browser.wait_log(lambda lines: lines[-1:] == ["exit status 255"]), browser.log())
-        self.check_end(browser, f"{name}, a bad texture", "again", browser.log()[-2])
+        self.check_end(browser, f"{name}, a bad texture", ["again", "bundled"], "bundled", browser.log()[-2])
         browser.open(site.url + "index.html?image=%2Fetc%2Fpasswd")
         self.assertTrue(browser.wait_log(lambda lines: lines and "refused" in lines[0]), browser.log())
-        self.check_end(browser, f"{name}, a refused name", "bundled", browser.log()[0])
+        self.check_end(browser, f"{name}, a refused name", ["bundled"], "bundled", browser.log()[0])
         browser.click("#bundled")
         self.assertTrue(browser.wait_running(), browser.log())
         self.assertEqual(browser.js("return document.getElementById('texture').textContent"), "pool.rgb")
@@ -350,6 +353,35 @@ class Geometry(unittest.TestCase):
         self.assertTrue(self.browser.wait_log(lambda lines: BANNER in lines, 60), self.browser.log())
         self.assertTrue(self.browser.wait(lambda: frames.drawn(self.browser.buffer()), 60), "no frame drawn")
 
+    def test_a_wide_short_geometry_keeps_the_buffer_within_its_cap(self):
+        # A canvas far wider than high shows a window of the program's least height (480) and
+        # of the canvas's shape, wider than any buffer: its drawing buffer is scaled down to
+        # the largest, its shape kept. 9000 x 100 is scaled down by the page first, 4000 x 100
+        # is not.
+        largest = self.browser.js("const gl = document.createElement('canvas').getContext('webgl');"
+                                  "const dims = gl.getParameter(gl.MAX_VIEWPORT_DIMS);"
+                                  "gl.getExtension('WEBGL_lose_context').loseContext();"
+                                  "return Math.min(dims[0], dims[1], 8192);")
+        for asked in ((9000, 100), (4000, 100)):
+            with self.subTest(asked):
+                self.browser.open(site.url + "index.html?geometry=%dx%d" % asked)
+                self.assertTrue(self.browser.wait_running(), self.browser.log())
+                # The buffer as the canvas shows it (once the first frame is shown, where the
+                # demo runs in a worker), and as the program's next frame left it (WebGL's).
+                def sizes():
+                    shown = self.browser.js("const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
+                                            "return [r.width, r.height, c.width, c.height]")
+                    return shown + list(self.browser.buffer().size)
+                self.assertTrue(wait_until(lambda: (lambda got: got[2] <= largest and got[2:4] == got[4:6])(sizes())),
+                                sizes())
+                width, height, *drawn = sizes()
+                print(f"  geometry={asked[0]}x{asked[1]}: canvas {width} x {height}, buffer {drawn[0]} x {drawn[1]}",
+                      file=sys.stderr)
+                self.assertEqual(max(drawn[:2]), largest, f"a buffer of {drawn}")
+                self.assertEqual(drawn[2:], drawn[:2], "WebGL gave the buffer asked")
+                self.assertAlmostEqual(drawn[0] / drawn[1], width / height, delta=width / height / drawn[1] * 2)
+        self.browser.open(site.url + "index.html?geometry=640x480")
+
     @needs("ratio")
     def test_a_new_pixel_ratio_at_the_same_size_redraws_the_buffer(self):
         # The page zoomed, or moved to a screen of another ratio: the canvas keeps its CSS size,
@@ -425,6 +457,18 @@ class Screens(ScreenChecks, unittest.TestCase):
                     self.assertEqual(red, 0, f"{name}: the overlay's texts at ratio {scale}")
                     phone.keys("t")
                     phone.screen(width, height, 1, touch)
+        # A scrolled page stays where it is when the demo ends: the way on takes the keyboard
+        # without scrolling to it. On a turned small phone, scrolled to its end: the Escape
+        # button pressed by a script (as a keyboard's Esc would be, to the canvas).
+        phone.screen(640, 360, 3, True)
+        phone.open(site.url + "index.html")
+        self.assertTrue(phone.wait_running(), phone.log())
+        scrolled = phone.js("scrollTo(0, document.scrollingElement.scrollHeight); return scrollY")
+        self.assertGreater(scrolled, 200, "the page scrolls")
+        phone.js("document.querySelector('#keys button[data-key=\"Escape\"]').click()")
+        self.assertTrue(phone.wait_log(lambda lines: lines == [BANNER, "exit status 0"]), phone.log())
+        self.assertEqual(phone.js("return [scrollY, document.activeElement.id]"), [scrolled, "again"],
+                         "the page scrolled as the demo ended")
         phone.screen(390, 844, 3, True)
         phone.open(site.url + "index.html")
         self.assertTrue(phone.wait_running(), phone.log())
@@ -470,6 +514,7 @@ def picture(mode):
     return image
 
 
+@page_alone
 class Pictures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -534,6 +579,7 @@ class Pictures(unittest.TestCase):
         self.assertEqual(self.browser.log(), [BANNER])
 
 
+@page_alone
 class CompressedSite(unittest.TestCase):
     def fetch(self, name, accept):
         request = urllib.request.Request(self.url + name, headers={"Accept-Encoding": accept} if accept else {})

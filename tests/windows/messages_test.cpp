@@ -25,6 +25,7 @@ using namespace sgi_files;
 struct Run {
     int status;
     std::string err;
+    std::string out;
 };
 
 // Both programs in dir with args; the exe's text with its line ends made LF and, in a usage
@@ -32,12 +33,13 @@ struct Run {
 std::pair<Run, Run> both(const std::string &dir, const std::vector<std::string> &args)
 {
     WaterProcess linux_run(args, {}, {"", dir});
-    const Run linux_side{linux_run.wait_exit(), linux_run.stderr_text()};
+    const Run linux_side{linux_run.wait_exit(), linux_run.stderr_text(), linux_run.stdout_text()};
     WaterProcess exe(exe_args(args), wine_env(), in_wine(dir));
-    Run exe_side{exe.wait_exit(60), lf_lines(exe.stderr_text())};
+    Run exe_side{exe.wait_exit(60), lf_lines(exe.stderr_text()), lf_lines(exe.stdout_text())};
     const std::string usage = "Usage: " + windows_path(unpacked() + "/water.exe") + " ";
-    if (const size_t at = exe_side.err.find(usage); at != std::string::npos)
-        exe_side.err.replace(at, usage.size(), std::string("Usage: ") + WATER_BINARY + " ");
+    for (std::string *text : {&exe_side.err, &exe_side.out})
+        if (const size_t at = text->find(usage); at != std::string::npos)
+            text->replace(at, usage.size(), std::string("Usage: ") + WATER_BINARY + " ");
     return {linux_side, exe_side};
 }
 
@@ -74,6 +76,8 @@ class CommandLines : public ::testing::TestWithParam<CommandLine> {};
 
 // No argument, or two: the banner, the usage line with the program's own path, status 0;
 // a path that is missing or a folder: its line and 255. GLUT's options are taken out first.
+// --help and --version alone: their answer on standard output (the help with the usage line
+// and the keys), status 0; beside another argument, or misspelt, they are not taken.
 TEST_P(CommandLines, SameTextAndStatusAsLinux)
 {
     TempDir dir;
@@ -82,6 +86,10 @@ TEST_P(CommandLines, SameTextAndStatusAsLinux)
     EXPECT_EQ(linux_side.status, GetParam().status) << linux_side.err;
     EXPECT_EQ(exe_side.status, linux_side.status) << exe_side.err;
     EXPECT_EQ(exe_side.err, linux_side.err);
+    EXPECT_EQ(exe_side.out, linux_side.out);
+    EXPECT_EQ(linux_side.out.empty(), GetParam().args != std::vector<std::string>{"--help"} &&
+                                          GetParam().args != std::vector<std::string>{"--version"})
+        << linux_side.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommandLine{"NoArgument", {}, 0}, CommandLine{"TwoArguments", {"a.rgb", "b.rgb"}, 0},
                       CommandLine{"OnlyGeometry", {"-geometry", "320x200+0+0"}, 0},
                       CommandLine{"Missing", {"missing.rgb"}, 255},
-                      CommandLine{"Folder", {"folder.rgb"}, 255}),
+                      CommandLine{"Folder", {"folder.rgb"}, 255}, CommandLine{"Help", {"--help"}, 0},
+                      CommandLine{"Version", {"--version"}, 0},
+                      CommandLine{"HelpAndAnother", {"--help", "a.rgb"}, 0},
+                      CommandLine{"Misspelt", {"--versoin"}, 255}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class MalformedFiles : public ::testing::TestWithParam<Malformed> {};
@@ -139,9 +150,9 @@ std::pair<Run, Run> both_until_esc(const std::string &dir, const std::vector<std
         return water.wait_exit(timeout_s);
     };
     WaterProcess linux_run(args, {}, {"", dir});
-    const Run linux_side{run(linux_run, 30), linux_run.stderr_text()};
+    const Run linux_side{run(linux_run, 30), linux_run.stderr_text(), {}};
     WaterProcess exe(exe_args(args), wine_env(), in_wine(dir));
-    const Run exe_side{run(exe, 60), lf_lines(exe.stderr_text())};
+    const Run exe_side{run(exe, 60), lf_lines(exe.stderr_text()), {}};
     return {linux_side, exe_side};
 }
 

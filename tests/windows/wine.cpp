@@ -33,11 +33,12 @@ public:
         ASSERT_EQ(start_xvfb(server_), "");
         setenv("DISPLAY", server_.display.c_str(), 1);
         root_ = std::make_unique<TempDir>();
-        unpacked_ = root_->file("zip");
+        const std::string zip = root_->file("zip");
+        unpacked_ = zip + "/" WATER_ZIP_FOLDER;
         prefix_ = root_->file("prefix");
-        fs::create_directories(unpacked_);
+        fs::create_directories(zip);
 
-        WaterProcess unzip({"-E", "tar", "xf", WATER_WINDOWS_ZIP}, {}, {WATER_CMAKE, unpacked_});
+        WaterProcess unzip({"-E", "tar", "xf", WATER_WINDOWS_ZIP}, {}, {WATER_CMAKE, zip});
         ASSERT_EQ(unzip.wait_exit(60), 0) << unzip.stderr_text();
         // One Wine server for the whole test program, started here and ended by TearDown. The
         // one Wine starts by itself (Debian's wineserver: -p0) shuts down as soon as its last

@@ -10,8 +10,8 @@
 #include "driver.h"
 #include "frames.h"
 
-// The folder the zip was unpacked into, and the Windows path Wine gives a Unix path there
-// (Z:\... : Wine's drive for the Unix root).
+// The zip's one folder (WATER_ZIP_FOLDER) in the folder it was unpacked into, and the Windows
+// path Wine gives a Unix path there (Z:\... : Wine's drive for the Unix root).
 const std::string &unpacked();
 std::string windows_path(const std::string &unix_path);
 

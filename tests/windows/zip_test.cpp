@@ -30,8 +30,14 @@ std::string objdump(const std::string &option)
     return read_file(out);
 }
 
-TEST(Zip, HoldsTheProgramTextureLicensesReadmeAndStarter)
+// Unpacked, the zip makes one folder named as it is, and nothing beside it.
+TEST(Zip, HoldsTheProgramTextureLicensesReadmeAndStarterInOneFolder)
 {
+    std::set<std::string> top;
+    for (const auto &entry : fs::directory_iterator(fs::path(unpacked()).parent_path()))
+        top.insert(entry.path().filename());
+    EXPECT_EQ(top, std::set<std::string>{WATER_ZIP_FOLDER});
+    EXPECT_EQ(fs::path(WATER_WINDOWS_ZIP).stem(), WATER_ZIP_FOLDER);
     std::set<std::string> names;
     for (const auto &entry : fs::recursive_directory_iterator(unpacked())) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"water.exe", "start-water.cmd", "pool.rgb", "README.txt",
@@ -42,7 +48,7 @@ TEST(Zip, HoldsTheProgramTextureLicensesReadmeAndStarter)
 }
 
 // Info-ZIP's unzip, as a Linux user unpacks it, gives each file the zip's mode (whatever the
-// umask), and a file made on MS-DOS without one mode 0600.
+// umask), and a file made on MS-DOS without one mode 0600; the folder too.
 TEST(Zip, UnpacksOnLinuxReadableByAll)
 {
     ASSERT_TRUE(fs::is_regular_file(WATER_UNZIP)) << "no unzip (" WATER_UNZIP "): scripts/deps windows installs it";
@@ -50,8 +56,13 @@ TEST(Zip, UnpacksOnLinuxReadableByAll)
     const std::string command = std::string("'") + WATER_UNZIP + "' -q '" + WATER_WINDOWS_ZIP + "' -d '" +
                                 dir.file("zip") + "' >'" + dir.file("unzip.txt") + "' 2>&1";
     ASSERT_EQ(system(command.c_str()), 0) << command << ": " << read_file(dir.file("unzip.txt"));
+    const fs::path folder = fs::path(dir.file("zip")) / WATER_ZIP_FOLDER;
+    ASSERT_TRUE(fs::is_directory(folder)) << "no folder " << folder;
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0755));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("zip")), fs::directory_iterator()), 1)
+        << "unzip made more than the folder";
     size_t files = 0;
-    for (const auto &entry : fs::directory_iterator(dir.file("zip"))) {
+    for (const auto &entry : fs::directory_iterator(folder)) {
         files++;
         const fs::perms mode = entry.status().permissions();
         EXPECT_EQ(mode, fs::perms(0644)) << entry.path().filename() << ": mode " << std::oct

@@ -2,10 +2,11 @@
 // local file, or the bundled pool.rgb), runs the program on it in a fresh module, writes the
 // program's standard error line by line into #log and its exit status after it, names the
 // texture it runs on, and when it ends leaves its last frame dimmed under the program's last
-// line and a button to start again (after a refused name, one that runs the bundled texture).
+// line and a button to start again (after a refused name, one that runs the bundled texture;
+// after a texture the program refused, both).
 // Nothing leaves the browser: a local file goes straight into the module's own file system; a
 // picture in a format the program does not read (GIF, WebP, BMP) is first made into an SGI
-// image. The canvas takes the box the page's style gives it, in whole CSS pixels
+// image, turned upright as its EXIF orientation says. The canvas takes the box the page's style gives it, in whole CSS pixels
 // (?geometry=WxH fixes its size, as -geometry does the desktop's window, within the largest
 // drawing buffer the page makes); the module is fetched and compiled once, while the texture arrives.
 'use strict';
@@ -22,6 +23,7 @@
   let last = null;      // what it ran on: [name, bytes, note], for starting again
   let said = null;      // the last line the current run's program wrote
   let sizeNote = null;  // the page's line on a ?geometry= it scaled down, kept for every run
+  let largest = 0;      // the largest drawing buffer's side, once looked up
 
   function line(text) {
     log.textContent += text + '\n';
@@ -35,20 +37,21 @@
   }
 
   // The canvas shows an end: the reason (what the program said last, or that it ended), what
-  // follows it, and the way on, which takes the keyboard where the canvas had it. The key
-  // buttons are off: there is no program to take them.
-  function showEnd(reason, after, way, lost) {
+  // follows it, and the ways on (Start again, the bundled texture), the first of which takes
+  // the keyboard where the canvas had it. The key buttons are off: there is no program to
+  // take them.
+  function showEnd(reason, after, ways, lost) {
     why.textContent = reason;
     status.textContent = after;
     status.hidden = !after;
-    again.hidden = way !== again;
-    bundled.hidden = way !== bundled;
+    again.hidden = !ways.includes(again);
+    bundled.hidden = !ways.includes(bundled);
     ended.classList.toggle('lost', lost);
     ended.hidden = false;
     for (const button of keys) button.disabled = true;
     const focused = document.activeElement;
     if (!focused || focused === document.body || focused.id === 'canvas' || focused.closest('#keys'))
-      way.focus({preventScroll: true});
+      ways[0].focus({preventScroll: true});
   }
 
   const params = new URLSearchParams(location.search);
@@ -88,15 +91,12 @@
   const geometry = /^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$/.exec(params.get('geometry') || '');
   function bounded(width, height) {
     const ratio = window.devicePixelRatio || 1;
-    // Phones' and desktops' WebGL all take 4096 a side, and most far more: only a larger
-    // size costs the look-up (a WebGL context of its own).
-    if (width * ratio <= 4096 && height * ratio <= 4096) return [width, height];
-    const largest = largestBuffer();
-    const scale = Math.min(1, largest / (width * ratio), largest / (height * ratio));
+    const scale = bufferScale(width * ratio, height * ratio);
     if (scale === 1) return [width, height];
     const fitted = [Math.max(1, Math.floor(width * scale)), Math.max(1, Math.floor(height * scale))];
+    const side = largestBuffer();
     sizeNote = `geometry=${width}x${height}: more than the largest drawing buffer this page makes ` +
-               `(${largest} x ${largest} device pixels, ${ratio} a CSS pixel here); scaled down ` +
+               `(${side} x ${side} device pixels, ${ratio} a CSS pixel here); scaled down ` +
                `to ${fitted[0]}x${fitted[1]}`;
     return fitted;
   }
@@ -190,8 +190,73 @@
   // are 7680), and a larger buffer costs gigabytes (Firefox on a software renderer holds about
   // 15 GB for 16384 x 16384, 3 GB for 8192 x 8192).
   function largestBuffer() {
-    const viewport = limit('MAX_VIEWPORT_DIMS', [4096, 4096]);
-    return Math.min(viewport[0], viewport[1], 8192);
+    if (!largest) {
+      const viewport = limit('MAX_VIEWPORT_DIMS', [4096, 4096]);
+      largest = Math.min(viewport[0], viewport[1], 8192);
+    }
+    return largest;
+  }
+
+  // The scale (1, or less) that brings a drawing buffer of width x height device pixels
+  // within the largest. Phones' and desktops' WebGL all take 4096 a side, and most far more:
+  // only a larger buffer costs the look-up (a WebGL context of its own, once).
+  function bufferScale(width, height) {
+    if (width <= 4096 && height <= 4096) return 1;
+    return Math.min(1, largestBuffer() / width, largestBuffer() / height);
+  }
+
+  // The EXIF orientation of a WebP, 1 to 8 (1 where it has none), which browsers decode as
+  // stored: its RIFF chunks (a FourCC, a 32-bit little-endian size, the data, padded to an
+  // even size), of which EXIF holds a TIFF block, after JPEG's "Exif\0\0" from some writers.
+  // Read as the program reads a JPEG's: tag 0x0112 of the first directory, one SHORT (or
+  // LONG) of 1 to 8.
+  function webpOrientation(bytes) {
+    const text = (at, n) => String.fromCharCode(...bytes.subarray(at, at + n));
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    if (bytes.length < 12 || text(0, 4) !== 'RIFF' || text(8, 4) !== 'WEBP') return 1;
+    let at = 12;
+    while (at + 8 <= bytes.length && text(at, 4) !== 'EXIF')
+      at += 8 + view.getUint32(at + 4, true) + (view.getUint32(at + 4, true) & 1);
+    if (at + 8 > bytes.length) return 1;
+    const end = Math.min(bytes.length, at + 8 + view.getUint32(at + 4, true));
+    let tiff = at + 8;
+    if (text(tiff, 6) === 'Exif\0\0') tiff += 6;
+    const little = text(tiff, 4) === 'II*\0';
+    if (end - tiff < 8 || (!little && text(tiff, 4) !== 'MM\0*')) return 1;
+    const u16 = (offset) => view.getUint16(tiff + offset, little);
+    const u32 = (offset) => view.getUint32(tiff + offset, little);
+    const directory = u32(4);
+    if (directory + 2 > end - tiff) return 1;
+    for (let i = 0, entries = u16(directory); i < entries; i++) {
+      const entry = directory + 2 + 12 * i;
+      if (entry + 12 > end - tiff) return 1;
+      if (u16(entry) !== 0x0112) continue;
+      if (u32(entry + 4) !== 1) return 1;
+      const type = u16(entry + 2);
+      const value = type === 3 ? u16(entry + 8) : type === 4 ? u32(entry + 8) : 0;
+      return value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+  }
+
+  // The picture upright: pixels (RGBA, top row first) of width x height as stored, shown as
+  // the EXIF orientation says (2 mirrors left to right, 3 turns by half a turn, 4 mirrors top
+  // to bottom, 5 to 8 exchange the sides: 6 is stored a quarter turn anticlockwise of
+  // upright, 8 clockwise, 5 and 7 mirrored about a diagonal). [pixels, width, height].
+  function upright(rgba, width, height, orientation) {
+    if (orientation === 1) return [rgba, width, height];
+    // Where pixel (x, y) of the shown picture is stored: origin + x * across + y * down.
+    const last = width * height - 1;
+    const [origin, across, down] = {2: [width - 1, -1, width], 3: [last, -1, -width],
+                                    4: [last - width + 1, 1, -width], 5: [0, width, 1],
+                                    6: [last - width + 1, -width, 1], 7: [last, -width, -1],
+                                    8: [width - 1, width, -1]}[orientation];
+    const [shownWidth, shownHeight] = orientation >= 5 ? [height, width] : [width, height];
+    const from = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
+    const shown = new Uint8Array(rgba.length), to = new Uint32Array(shown.buffer);
+    for (let y = 0, i = 0; y < shownHeight; y++)
+      for (let x = 0, at = origin + y * down; x < shownWidth; x++, at += across) to[i++] = from[at];
+    return [shown, shownWidth, shownHeight];
   }
 
   // A verbatim SGI file of the pixels (top row first): RGB, or RGBA where any pixel is not
@@ -226,7 +291,8 @@
 
   // A file as the program takes it: an SGI image, a PNG or a JPEG as it is; a picture of
   // another format that the browser decodes made into an SGI image (scaled down to fit the
-  // page, which the note says); anything else as it is, for the program's own message.
+  // page, which the note says; a WebP turned as its EXIF orientation says); anything else as
+  // it is, for the program's own message.
   // [bytes, note or null].
   async function asTexture(name, bytes) {
     if (readByProgram(bytes) || typeof createImageBitmap !== 'function') return [bytes, null];
@@ -240,14 +306,17 @@
       return [bytes, null];
     }
     let note = null;
+    const orientation = webpOrientation(bytes);
+    const sides = (w, h) => orientation >= 5 ? `${h} x ${w}` : `${w} x ${h}`;  // as shown
     const side = Math.min(largestTexture(), 65535);
     const scale = Math.min(1, side / bitmap.width, side / bitmap.height,
                            Math.sqrt(kMaxPixels / (bitmap.width * bitmap.height)));
     if (scale < 1) {
       const width = Math.max(1, Math.floor(bitmap.width * scale));
       const height = Math.max(1, Math.floor(bitmap.height * scale));
-      note = `${name}: ${bitmap.width} x ${bitmap.height} pixels, scaled down to ${width} x ` +
-             `${height} to fit this page (at most ${side} pixels a side and ${kMaxPixels} in all)`;
+      note = `${name}: ${sides(bitmap.width, bitmap.height)} pixels, scaled down to ` +
+             `${sides(width, height)} to fit this page (at most ${side} pixels a side and ` +
+             `${kMaxPixels} in all)`;
       const scaled = await createImageBitmap(bitmap, {...options, resizeWidth: width,
                                                       resizeHeight: height, resizeQuality: 'high'});
       bitmap.close();
@@ -260,7 +329,7 @@
       console.warn(`water: ${name}: this browser cannot read the picture's pixels; given as it is`);
       return [bytes, note];
     }
-    return [sgi(rgba, width, height), note];
+    return [sgi(...upright(rgba, width, height, orientation)), note];
   }
 
   // A name of a file of this site, relative to this page: path segments, none empty, "."
@@ -282,7 +351,7 @@
       const refused = `image=${JSON.stringify(name)} refused: name a file of this site ` +
                       'relative to this page, such as pool.rgb';
       line(refused);
-      showEnd(refused, '', bundled, false);
+      showEnd(refused, '', [bundled], false);
       return;
     }
     const url = new URL(segments.map(encodeURIComponent).join('/'), location.href);
@@ -316,16 +385,20 @@
 
   // The run ended, with an exit status or without (it did not start, or aborted): its last
   // frame stays, dimmed (a context the browser lost has none to show), under the program's
-  // last line, or that it ended.
+  // last line, or that it ended. An error after its window was made, its context kept, is
+  // the texture refused: starting again would run the same file, so the bundled texture is
+  // offered first.
   function finished(code) {
     run.stop();
     const reason = code === 0 ? 'The demo has ended.'
       : code === undefined ? 'The demo stopped before its end (the browser\'s console says why).'
         : said || 'The demo has ended.';
-    showEnd(reason, code === undefined ? '' : `exit status ${code}`, again, lost);
+    const refused = code !== undefined && code !== 0 && made && !lost;
+    showEnd(reason, code === undefined ? '' : `exit status ${code}`, refused ? [bundled, again] : [again], lost);
   }
 
   let lost = false;     // whether the current run's context was lost
+  let made = false;     // whether the current run's window was made
   let onThread = false; // the demo runs on the page's own thread: a worker's canvas has no WebGL
 
   // What the run tells (web/page/module.js), from the page's thread or its worker alike.
@@ -335,7 +408,9 @@
       if (m.windowMade) from.stop();
       return;
     }
-    if (m.line !== undefined) {
+    if (m.windowMade) {
+      made = true;
+    } else if (m.line !== undefined) {
       said = m.line;
       line(said);
     } else if (m.console) {
@@ -365,7 +440,7 @@
     stop();
     last = [name, bytes, note];
     said = null;
-    lost = false;
+    lost = made = false;
     again.hidden = true;
     ended.hidden = true;
     for (const button of keys) button.disabled = false;

@@ -1,5 +1,5 @@
-// The arm64 program, under qemu, beside the amd64 program of build-ci, one after the other in
-// the same Xvfb: the first frame and the frames after h, t, f and t again on the test texture,
+// A cross build's program for another processor, under qemu, beside the native program of
+// build-ci, one after the other in the same Xvfb: the first frame and the frames after h, t, f and t again on the test texture,
 // and on the bundled one, and Esc's status and standard error.
 #include <X11/keysym.h>
 #include <filesystem>
@@ -20,7 +20,7 @@ Recording only(const Recording &run, const std::vector<size_t> &steps)
     return part;
 }
 
-class Arm64Frames : public ::testing::Test {
+class CrossFrames : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -34,41 +34,41 @@ protected:
     {
         {
             WaterProcess native({texture}, {}, {WATER_NATIVE_BINARY, dir.path()});
-            amd64_ = record(native, steps);
+            native_ = record(native, steps);
         }
         WaterProcess emulated({texture}, {}, {"", dir.path()});
-        arm64_ = record(emulated, steps);
-        EXPECT_EQ(amd64_.status, 0);
-        EXPECT_EQ(arm64_.status, 0);
-        EXPECT_EQ(arm64_.err, kBanner);
+        emulated_ = record(emulated, steps);
+        EXPECT_EQ(native_.status, 0);
+        EXPECT_EQ(emulated_.status, 0);
+        EXPECT_EQ(emulated_.err, kBanner);
     }
 
     void expect_same(const std::vector<size_t> &steps, const std::vector<const char *> &names, int levels,
                      double share)
     {
-        expect_same_frames(only(amd64_, steps), only(arm64_, steps), names, levels, share,
-                           {WATER_TEST_OUTPUT_DIR, "amd64", "arm64"});
+        expect_same_frames(only(native_, steps), only(emulated_, steps), names, levels, share,
+                           {WATER_TEST_OUTPUT_DIR, "native", WATER_CPU});
     }
 
     TempDir dir;
-    Recording amd64_, arm64_;
+    Recording native_, emulated_;
 };
 
 // The grey shading alone is the same doubles through the same Mesa: pixel for pixel. With the
-// texture, GLU's mipmaps and llvmpipe's sampling come within kArm64Levels.
-TEST_F(Arm64Frames, FramesAfterHTFAsOnAmd64)
+// texture, GLU's mipmaps and llvmpipe's sampling come within kCpuLevels.
+TEST_F(CrossFrames, FramesAfterHTFAsNatively)
 {
     side_by_side("texture.rgb", {{XK_h}, {XK_t}, {XK_f}, {XK_t}});
     expect_same({2, 3}, {"t", "f"}, 0, 0);
-    expect_same({0, 1, 4}, {"first", "h", "t-again"}, kArm64Levels, kArm64Share);
+    expect_same({0, 1, 4}, {"first", "h", "t-again"}, kCpuLevels, kCpuShare);
 }
 
-// The bundled texture, as the package starts it: its tiles and grout as on amd64.
-TEST_F(Arm64Frames, BundledTextureAsOnAmd64)
+// The bundled texture, as the package starts it: its tiles and grout as natively.
+TEST_F(CrossFrames, BundledTextureAsNatively)
 {
     side_by_side(WATER_SOURCE_DIR "/data/pool.rgb", {{XK_h}, {XK_t}});
     expect_same({2}, {"pool-t"}, 0, 0);
-    expect_same({0, 1}, {"pool", "pool-h"}, kArm64Levels, kArm64Share);
+    expect_same({0, 1}, {"pool", "pool-h"}, kCpuLevels, kCpuShare);
 }
 
 }  // namespace
