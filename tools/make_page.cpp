@@ -1,13 +1,18 @@
 // The page as the site serves it: page/index.html with the program's keys (src/app/keys.h) as
-// buttons in place of its one line of @KEY_BUTTONS@ (indented as the buttons are to be). The
-// browser build (web/CMakeLists.txt) compiles it with em++ and runs it on node.
-//   water_make_page TEMPLATE OUTPUT
+// buttons in place of its one line of @KEY_BUTTONS@ (indented as the buttons are to be), and
+// reader.js, the picture reader's numbers the page tells files by (src/image: the formats'
+// signatures, SGI's magic, the longest side). The browser build (web/CMakeLists.txt) compiles
+// it with em++ and runs it on node.
+//   water_make_page TEMPLATE OUTPUT READER_JS
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "app/keys.h"
+#include "image/block.h"
+#include "image/decoder.h"
+#include "image/sgi.h"
 
 namespace {
 
@@ -40,12 +45,54 @@ std::string buttons(const std::string &indent)
     return out;
 }
 
+// One format of the reader's as the script's object.
+std::string format(const char *signature, size_t least)
+{
+    std::string out = "    {signature: [";
+    for (const char *c = signature; *c; c++) {
+        if (c != signature) out += ", ";
+        out += std::to_string(static_cast<unsigned char>(*c));
+    }
+    return out + "], least: " + std::to_string(least) + "},\n";
+}
+
+// The reader's numbers as a script of the page's: what the program reads itself, known by its
+// first bytes as the program knows it (src/image/image.cpp).
+std::string reader()
+{
+    std::string out =
+        "// The program's picture reader's numbers, written at build time from its C++ (src/image)\n"
+        "// by tools/make_page.cpp: the formats it tells by their first bytes (the signature, and how\n"
+        "// many of its bytes a shorter file must hold), SGI's magic and the longest side it takes.\n"
+        "'use strict';\n"
+        "// eslint-disable-next-line no-unused-vars\n"
+        "const waterReader = {\n  formats: [\n";
+#define WATER_FORMAT_JS(signature, least, decoder) out += format(signature, least);
+    WATER_FORMATS(WATER_FORMAT_JS)
+#undef WATER_FORMAT_JS
+    out += "  ],\n  sgiMagic: " + std::to_string(kSgiMagic) + ",\n  maxSide: " + std::to_string(kMaxSide) +
+           ",\n};\n";
+    return out;
+}
+
+bool write(const char *path, const std::string &text)
+{
+    std::ofstream out(path);
+    out << text;
+    out.close();
+    if (!out) {
+        std::perror(path);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s TEMPLATE OUTPUT\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s TEMPLATE OUTPUT READER_JS\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -69,12 +116,5 @@ int main(int argc, char **argv)
                      argv[1], markers);
         return 1;
     }
-    std::ofstream out(argv[2]);
-    out << page.str();
-    out.close();
-    if (!out) {
-        std::perror(argv[2]);
-        return 1;
-    }
-    return 0;
+    return write(argv[2], page.str()) && write(argv[3], reader()) ? 0 : 1;
 }

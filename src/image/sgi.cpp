@@ -133,11 +133,11 @@ Image *ImageReadHeader(const Source *source)
     uint16_t h[6];
     memcpy(h, source->head, sizeof h);
     image->imagic = h[0];
-    image->magicless = source->headBytes < 2 || (image->imagic != 0x01DA && image->imagic != 0xDA01);
+    image->magicless = source->headBytes < 2 || (image->imagic != kSgiMagic && image->imagic != kSgiMagicSwapped);
     if (image->fileSize < kFieldBytes)
         sgiFault(image, "truncated SGI image (header is %llu of 12 bytes)",
                  static_cast<unsigned long long>(image->fileSize));
-    image->swapped = image->imagic == 0xDA01;
+    image->swapped = image->imagic == kSgiMagicSwapped;
     if (image->swapped)
         for (int i = 1; i < 6; i++) h[i] = swap16(h[i]);
     image->type = h[1];

@@ -11,6 +11,10 @@
 // planes follow from byte 512, or, when the high byte of type is 1, a table of row offsets
 // and then a table of row lengths (32-bit, sizeY * sizeZ entries each) and the encoded rows.
 constexpr uint64_t kHeaderBytes = 512;
+// The magic, the first field (474), as written; a file from a little-endian host shows it
+// swapped.
+constexpr uint16_t kSgiMagic = 0x01DA;
+constexpr uint16_t kSgiMagicSwapped = 0xDA01;
 constexpr uint64_t kFieldBytes = 12;
 constexpr int kMaxChannels = 4;
 

@@ -139,14 +139,15 @@
   // mipmaps), so 16 million pixels take about 300 MB of the module's 1 GiB.
   const kMaxPixels = 4096 * 4096;
 
-  // What the program reads itself, known as it knows it by the first bytes: SGI's magic in
-  // either byte order, PNG's signature (its first four bytes at least), JPEG's start marker
-  // and the marker after it. Its own decoders give the same texture, orientation and lines
-  // as on the desktop.
+  // What the program reads itself, known as it knows it by the first bytes (reader.js, the
+  // reader's numbers written at build time): a format's signature (or as much of it as a
+  // shorter file has, at least its least bytes), or SGI's magic in either byte order. Its own
+  // decoders give the same texture, orientation and lines as on the desktop.
   function readByProgram(bytes) {
-    const starts = (...head) => bytes.length >= head.length && head.every((b, i) => bytes[i] === b);
-    return starts(0x01, 0xda) || starts(0xda, 0x01) || starts(0x89, 0x50, 0x4e, 0x47) ||
-           starts(0xff, 0xd8, 0xff);
+    const starts = (head) => head.every((b, i) => i >= bytes.length || bytes[i] === b);
+    const magic = waterReader.sgiMagic;
+    return waterReader.formats.some((f) => bytes.length >= f.least && starts(f.signature)) ||
+           (bytes.length >= 2 && (starts([magic >> 8, magic & 255]) || starts([magic & 255, magic >> 8])));
   }
 
   // The pixels of a decoded picture, unpremultiplied RGBA, top row first, read back through
@@ -272,7 +273,7 @@
     }
     const file = new Uint8Array(512 + count * channels);
     const header = new DataView(file.buffer);
-    header.setUint16(0, 474);
+    header.setUint16(0, waterReader.sgiMagic);
     file[2] = 0;  // verbatim
     file[3] = 1;  // a byte a sample
     header.setUint16(4, 3);
@@ -308,7 +309,7 @@
     let note = null;
     const orientation = webpOrientation(bytes);
     const sides = (w, h) => orientation >= 5 ? `${h} x ${w}` : `${w} x ${h}`;  // as shown
-    const side = Math.min(largestTexture(), 65535);
+    const side = Math.min(largestTexture(), waterReader.maxSide);
     const scale = Math.min(1, side / bitmap.width, side / bitmap.height,
                            Math.sqrt(kMaxPixels / (bitmap.width * bitmap.height)));
     if (scale < 1) {
