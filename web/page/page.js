@@ -36,14 +36,33 @@
     if (note) line(note);
   }
 
-  // The canvas shows an end: the reason (what the program said last, or that it ended), what
-  // follows it, and the ways on (Start again, the bundled texture), the first of which takes
-  // the keyboard where the canvas had it. The key buttons are off: there is no program to
-  // take them.
-  function showEnd(reason, after, ways, lost) {
-    why.textContent = reason;
-    status.textContent = after;
-    status.hidden = !after;
+  // The demo's ends, one row each: what ended it, the line the canvas shows (from what the
+  // program said last, said, and its exit status, code), whether its status follows, and its
+  // ways on, the first of which takes the keyboard. A lost context has no frame to show: its
+  // end is on black.
+  const kEnds = {
+    // Esc: the program's own end.
+    done: {line: () => 'The demo has ended.', status: true, ways: [again]},
+    // An error after the window was made, its context kept: the texture refused. Starting
+    // again would run the same file, so the bundled texture comes first.
+    refusedTexture: {line: (said) => said || 'The demo has ended.', status: true, ways: [bundled, again]},
+    // An error before the window was made (no WebGL), or the context lost.
+    failed: {line: (said) => said || 'The demo has ended.', status: true, ways: [again]},
+    // No exit status: the module did not start, or aborted.
+    stopped: {line: () => 'The demo stopped before its end (the browser\'s console says why).',
+              status: false, ways: [again]},
+    // A ?image= name the page refused: the line is the page's own.
+    refusedName: {line: (said) => said, status: false, ways: [bundled]},
+  };
+
+  // The canvas shows an end of kEnds, its last frame dimmed (on black where the context was
+  // lost). The key buttons are off: there is no program to take them.
+  function showEnd(end, said, code, lost) {
+    const row = kEnds[end];
+    const ways = row.ways;
+    why.textContent = row.line(said);
+    status.textContent = row.status ? `exit status ${code}` : '';
+    status.hidden = !row.status;
     again.hidden = !ways.includes(again);
     bundled.hidden = !ways.includes(bundled);
     ended.classList.toggle('lost', lost);
@@ -352,7 +371,7 @@
       const refused = `image=${JSON.stringify(name)} refused: name a file of this site ` +
                       'relative to this page, such as pool.rgb';
       line(refused);
-      showEnd(refused, '', [bundled], false);
+      showEnd('refusedName', refused, undefined, false);
       return;
     }
     const url = new URL(segments.map(encodeURIComponent).join('/'), location.href);
@@ -384,18 +403,13 @@
     run = null;
   }
 
-  // The run ended, with an exit status or without (it did not start, or aborted): its last
-  // frame stays, dimmed (a context the browser lost has none to show), under the program's
-  // last line, or that it ended. An error after its window was made, its context kept, is
-  // the texture refused: starting again would run the same file, so the bundled texture is
-  // offered first.
+  // The run ended, with an exit status or without (it did not start, or aborted): its end
+  // of kEnds.
   function finished(code) {
     run.stop();
-    const reason = code === 0 ? 'The demo has ended.'
-      : code === undefined ? 'The demo stopped before its end (the browser\'s console says why).'
-        : said || 'The demo has ended.';
-    const refused = code !== undefined && code !== 0 && made && !lost;
-    showEnd(reason, code === undefined ? '' : `exit status ${code}`, refused ? [bundled, again] : [again], lost);
+    const end = code === undefined ? 'stopped' : code === 0 ? 'done'
+      : made && !lost ? 'refusedTexture' : 'failed';
+    showEnd(end, said, code, lost);
   }
 
   let lost = false;     // whether the current run's context was lost
