@@ -176,7 +176,7 @@ def lighthouse(table, page, plain, runs):
         table.add(f"12. Lighthouse total blocking time, {form} (all runs, ms: "
                   f"{sorted(round(r['audits']['total-blocking-time']['numericValue']) for r in reports['page'])})",
                   f"{blocking['page']:.0f} ms", f"page of text alone: {blocking['plain']:.0f} ms",
-                  f"+{blocking['page'] - blocking['plain']:.0f} ms", "<= +100 ms",
+                  f"{blocking['page'] - blocking['plain']:+.0f} ms", "<= +100 ms",
                   blocking["page"] - blocking["plain"] <= 100)
         table.add(f"12. Lighthouse {med['page']['version']} performance, {form} (median run: {metrics}; "
                   f"all runs: {sorted(r['scores']['performance'] for r in reports['page'])})",
