@@ -64,9 +64,7 @@ std::string reader()
         "// The program's picture reader's numbers, written at build time from its C++ (src/image)\n"
         "// by tools/make_page.cpp: the formats it tells by their first bytes (the signature, and how\n"
         "// many of its bytes a shorter file must hold), SGI's magic and the longest side it takes.\n"
-        "'use strict';\n"
-        "// eslint-disable-next-line no-unused-vars\n"
-        "const waterReader = {\n  formats: [\n";
+        "export const reader = {\n  formats: [\n";
 #define WATER_FORMAT_JS(signature, least, decoder) out += format(signature, least);
     WATER_FORMATS(WATER_FORMAT_JS)
 #undef WATER_FORMAT_JS

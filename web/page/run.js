@@ -4,19 +4,20 @@
 // has no WebGL, or a browser without OffscreenCanvas). Either way the page's thread keeps what
 // is the page's: the canvas's keys (those GLUT takes, as the module lists them), the pointer,
 // the canvas's layout (its CSS size and device pixels, whenever they change) and full screen;
-// the module tells what befalls the run (module.js), the same from either.
-'use strict';
+// the module tells what befalls the run (module.js, a classic script of the page's, as the
+// worker's importScripts takes it: waterModule and waterReceive), the same from either.
+import {layoutOf} from './layout.js';
 
 // Whether a worker's canvas has WebGL here, as the first worker found (null: not yet known).
-let waterWorkerWebGL = null;
+let workerWebGL = null;
 // The worker made ahead of the next run, on the canvas it is to draw on: {canvas, worker}.
-let waterAhead = null;
+let madeAhead = null;
 
 // Whether the demo may run in a worker on this canvas: the browser has workers and
 // OffscreenCanvas, and no worker has said its canvas has no WebGL. (A page that has no WebGL
 // itself says so from its own thread.)
-function waterInWorker(canvas) {
-  return waterWorkerWebGL !== false && typeof Worker === 'function' &&
+function workerMayRun(canvas) {
+  return workerWebGL !== false && typeof Worker === 'function' &&
          typeof canvas.transferControlToOffscreen === 'function' &&
          typeof WebGLRenderingContext === 'function';
 }
@@ -24,9 +25,8 @@ function waterInWorker(canvas) {
 // A worker made for the coming run on this canvas, as early as the page can: it loads the
 // module's script and makes the canvas's WebGL context while the page compiles the module and
 // fetches the texture, and so the first frame comes no later than on the page's own thread.
-// eslint-disable-next-line no-unused-vars
-function waterWorkerAhead(canvas) {
-  if (!waterInWorker(canvas) || waterAhead) return;
+export function workerAhead(canvas) {
+  if (!workerMayRun(canvas) || madeAhead) return;
   const worker = new Worker('worker.js');
   // A harness's hook (the page's tests): the worker, before its first message.
   if (typeof window.waterWorkerMade === 'function') window.waterWorkerMade(worker);
@@ -36,34 +36,16 @@ function waterWorkerAhead(canvas) {
   // Until its run: a canvas without WebGL there means the page's thread from now on.
   worker.onmessage = (event) => {
     if (!event.data.noContext) return;
-    waterWorkerWebGL = false;
+    workerWebGL = false;
     worker.terminate();
-    if (waterAhead === ahead) waterAhead = null;
+    if (madeAhead === ahead) madeAhead = null;
   };
-  waterAhead = ahead;
-}
-
-// The canvas as laid out: [CSS width, CSS height, device width, device height], from its CSS
-// size times the pixel ratio, or from a ResizeObserver's device box, which is exact where the
-// canvas does not start on a whole device pixel; null for a canvas not laid out.
-function waterLayoutOf(canvas, entry) {
-  const rect = canvas.getBoundingClientRect();
-  if (rect.width < 1 || rect.height < 1) return null;
-  const ratio = window.devicePixelRatio || 1;
-  let width = Math.round(rect.width * ratio), height = Math.round(rect.height * ratio);
-  // The device box, where it agrees with the ratio (an emulated ratio has it at 1).
-  const device = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-  if (device && Math.abs(device.inlineSize - width) <= 1 && Math.abs(device.blockSize - height) <= 1) {
-    width = device.inlineSize;
-    height = device.blockSize;
-  }
-  return [rect.width, rect.height, width, height];
+  madeAhead = ahead;
 }
 
 // Whether the worker made ahead draws on this canvas (the next run's, then, not a new one).
-// eslint-disable-next-line no-unused-vars
-function waterAheadOn(canvas) {
-  return !!waterAhead && waterAhead.canvas === canvas;
+export function aheadOn(canvas) {
+  return !!madeAhead && madeAhead.canvas === canvas;
 }
 
 // Starts the program on the file (name, bytes) on the canvas, its module compiled (a
@@ -71,18 +53,17 @@ function waterAheadOn(canvas) {
 // and {noContext} when the worker's canvas has no WebGL (the run is over: the page runs it
 // again on its own thread, on a new canvas). The run: {thread, key(name): whether GLUT takes
 // it, stop(): the loop ends, the frame stays, free(): all of it goes}.
-// eslint-disable-next-line no-unused-vars
-function waterLaunch(canvas, name, bytes, compiled, onThread, handle) {
-  let ahead = waterAhead;  // the worker made ahead for this canvas, if any
-  waterAhead = null;
+export function launch(canvas, name, bytes, compiled, onThread, handle) {
+  let ahead = madeAhead;  // the worker made ahead for this canvas, if any
+  madeAhead = null;
   if (ahead && ahead.canvas !== canvas) {
     ahead.worker.terminate();
     ahead = null;
   }
   if (!ahead && !onThread) {
-    waterWorkerAhead(canvas);
-    ahead = waterAhead;
-    waterAhead = null;
+    workerAhead(canvas);
+    ahead = madeAhead;
+    madeAhead = null;
   }
   const inWorker = !!ahead;
   const listeners = [];
@@ -99,7 +80,7 @@ function waterLaunch(canvas, name, bytes, compiled, onThread, handle) {
   const tell = (m) => {
     if (stopped && !m.restored) return;
     if (m.windowMade) keys = new Set(m.windowMade);
-    if (m.noContext) waterWorkerWebGL = false;
+    if (m.noContext) workerWebGL = false;
     if (m.fullScreen) {
       if (document.fullscreenElement === canvas) document.exitFullscreen();
       else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(() => send({fullScreenRefused: true}));
@@ -108,13 +89,13 @@ function waterLaunch(canvas, name, bytes, compiled, onThread, handle) {
     }
     handle(m);
   };
-  const layout = waterLayoutOf(canvas, null);
+  const layout = layoutOf(canvas, null);
   canvas.dataset.thread = inWorker ? 'worker' : 'page';
   let module = null;
   if (inWorker) {
     const worker = ahead.worker;
     worker.onmessage = (event) => {
-      if (event.data.windowMade) waterWorkerWebGL = true;
+      if (event.data.windowMade) workerWebGL = true;
       tell(event.data);
     };
     worker.onerror = (event) => tell({failed: `the worker failed: ${event.message}`});
@@ -142,7 +123,7 @@ function waterLaunch(canvas, name, bytes, compiled, onThread, handle) {
   // Any new size of the canvas (the page's layout, a turned phone, full screen and back, a new
   // pixel ratio) is a window's resize.
   const changed = (entry) => {
-    const now = waterLayoutOf(canvas, entry);
+    const now = layoutOf(canvas, entry);
     if (now) send({layout: now});
   };
   if (typeof ResizeObserver === 'function') {

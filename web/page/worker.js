@@ -1,5 +1,5 @@
 // The page's worker: the program's module on the canvas's OffscreenCanvas, where the browser
-// gives WebGL on it (page.js runs the demo on its own thread elsewhere). The page posts the
+// gives WebGL on it (run.js runs the demo on the page's own thread elsewhere). The page posts the
 // canvas in as soon as it can ({canvas}), then the run ({start}: the file, the canvas's
 // layout; and {wasm}: the compiled module), and after it the canvas's new layouts, the pointer, keys, full screen refused and
 // the end of the loop; the module's messages go out as module.js tells them. A harness's
