@@ -306,6 +306,13 @@ class Geometry(unittest.TestCase):
         return self.browser.js("const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
                                "return [r.width, r.height, c.width, c.height]")
 
+    def largest(self):
+        """The largest side of a drawing buffer the page makes: WebGL's, at most 8192."""
+        return self.browser.js("const gl = document.createElement('canvas').getContext('webgl');"
+                               "const dims = gl.getParameter(gl.MAX_VIEWPORT_DIMS);"
+                               "gl.getExtension('WEBGL_lose_context').loseContext();"
+                               "return Math.min(dims[0], dims[1], 8192);")
+
     def test_a_geometry_wider_than_the_page_keeps_its_size(self):
         self.browser.open(site.url + "index.html?geometry=1200x900")
         self.assertTrue(self.browser.wait_running(), self.browser.log())
@@ -321,11 +328,13 @@ class Geometry(unittest.TestCase):
                 # software renderer): the page's line, the banner.
                 self.assertTrue(self.browser.wait_log(lambda lines: lines[1:2] == [BANNER]), self.browser.log())
                 note = self.browser.log()[0]
-                found = re.fullmatch(r"geometry=(\d+)x(\d+): more than the largest drawing buffer this page makes "
-                                     r"\((\d+) x \3 device pixels, 1 a CSS pixel here\); scaled down to (\d+)x(\d+)", note)
+                found = re.fullmatch(r"geometry=(\d+)x(\d+): more than the largest drawing buffer this page makes; "
+                                     r"scaled down to (\d+)x(\d+), drawn in a buffer of (\d+) x (\d+) device pixels "
+                                     r"\(1 a CSS pixel here\)", note)
                 self.assertTrue(found, note)
-                largest, width, height = (int(found.group(i)) for i in (3, 4, 5))
+                width, height, *said = (int(found.group(i)) for i in (3, 4, 5, 6))
                 self.assertEqual((int(found.group(1)), int(found.group(2))), asked)
+                largest = self.largest()
                 self.assertEqual(max(width, height), largest)
                 self.assertLessEqual(largest, 8192, "no screen has more; Firefox held 15 GB for 16384")
                 self.assertAlmostEqual(width / height, asked[0] / asked[1], delta=1 / height)
@@ -348,6 +357,8 @@ class Geometry(unittest.TestCase):
                     size = list(Image.open(io.BytesIO(base64.b64decode(frame.split(",", 1)[1]))).size)
                     return abs(buffer[0] / buffer[1] - width / height) <= 1 / buffer[1] and size == buffer
                 self.assertTrue(wait_until(fits), self.canvas())
+                # The note tells the buffer the window got, not the one the page asked for.
+                self.assertEqual(said, self.canvas()[2:], note)
         # The next test's page once the software renderer is done with these frames.
         self.browser.open(site.url + "index.html?geometry=640x480")
         self.assertTrue(self.browser.wait_log(lambda lines: BANNER in lines, 60), self.browser.log())
@@ -358,10 +369,7 @@ class Geometry(unittest.TestCase):
         # of the canvas's shape, wider than any buffer: its drawing buffer is scaled down to
         # the largest, its shape kept. 9000 x 100 is scaled down by the page first, 4000 x 100
         # is not.
-        largest = self.browser.js("const gl = document.createElement('canvas').getContext('webgl');"
-                                  "const dims = gl.getParameter(gl.MAX_VIEWPORT_DIMS);"
-                                  "gl.getExtension('WEBGL_lose_context').loseContext();"
-                                  "return Math.min(dims[0], dims[1], 8192);")
+        largest = self.largest()
         for asked in ((9000, 100), (4000, 100)):
             with self.subTest(asked):
                 self.browser.open(site.url + "index.html?geometry=%dx%d" % asked)

@@ -23,7 +23,8 @@
 //               Module.waterFree() then gives the context back. The context has the page's
 //               Module.waterContextAttributes(depth), or is the page's Module.waterContext,
 //               made ahead on the canvas. The layer calls the page's
-//               Module.onWindowMade(title) once the window is made, Module.onNoContext() for a
+//               Module.onWindowMade(title) once the window is made (Module.waterBuffer is then
+//               the drawing buffer it got, device pixels), Module.onNoContext() for a
 //               worker's canvas without WebGL (the program does not start: the page runs it on
 //               its own thread), and Module.onFullScreen() for glutFullScreenToggle, which the
 //               page answers with Module.waterFullScreenRefused() where the browser refuses.
@@ -249,6 +250,8 @@ mergeInto(LibraryManager.library, {
       WaterGlut.pointer = [Math.floor(x * WaterGlut.size[0]), Math.floor(y * WaterGlut.size[1])];
     };
     Module['waterFullScreenRefused'] = function() { WaterGlut.call(_water_glut_full_screen_refused); };
+    // The drawing buffer the window got, in device pixels, for the page's lines.
+    Module['waterBuffer'] = WaterGlut.size.slice(2);
     // A context lost while the demo runs (the browser's doing, or a driver's) ends it.
     WaterGlut.listen(canvas, 'webglcontextlost', function(event) {
       event.preventDefault();

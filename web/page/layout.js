@@ -2,27 +2,29 @@
 // ?geometry=WxH asks for, as -geometry does the desktop's window, within the largest drawing
 // buffer the page makes) and, for the program's reshape, its CSS size with its drawing
 // buffer's device pixels.
-import {bufferScale, largestBuffer} from './pictures.js';
+import {bufferScale} from './pictures.js';
 
-// The page's line on a ?geometry= it scaled down, kept for every run (null: none).
-export let sizeNote = null;
-
-// The size ?geometry=WxH asks for, scaled down (with a line saying so) where the drawing
-// buffer would be larger than the browser's largest.
+// The size ?geometry=WxH asks for, scaled down where the drawing buffer would be larger
+// than the browser's largest.
 function bounded(width, height) {
   const ratio = window.devicePixelRatio || 1;
   const scale = bufferScale(width * ratio, height * ratio);
   if (scale === 1) return [width, height];
-  const fitted = [Math.max(1, Math.floor(width * scale)), Math.max(1, Math.floor(height * scale))];
-  const side = largestBuffer();
-  sizeNote = `geometry=${width}x${height}: more than the largest drawing buffer this page makes ` +
-             `(${side} x ${side} device pixels, ${ratio} a CSS pixel here); scaled down ` +
-             `to ${fitted[0]}x${fitted[1]}`;
-  return fitted;
+  return [Math.max(1, Math.floor(width * scale)), Math.max(1, Math.floor(height * scale))];
 }
 const geometry = /^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$/.exec(
   new URLSearchParams(location.search).get('geometry') || '');
 const asked = geometry && bounded(+geometry[1], +geometry[2]);
+
+// The page's line on a ?geometry= it scaled down, with the drawing buffer the program's
+// window got ([width, height] in device pixels, as the layer tells it: WebGL may give less
+// than asked, as Chromium's worker does past about 33 million pixels); null for any other.
+export function sizeNote(buffer) {
+  if (!asked || (asked[0] === +geometry[1] && asked[1] === +geometry[2])) return null;
+  return `geometry=${geometry[1]}x${geometry[2]}: more than the largest drawing buffer this page ` +
+         `makes; scaled down to ${asked[0]}x${asked[1]}, drawn in a buffer of ${buffer[0]} x ` +
+         `${buffer[1]} device pixels (${window.devicePixelRatio || 1} a CSS pixel here)`;
+}
 
 // The canvas: the box the page's style lays out (the page's width at 4:3, no taller than
 // the window below the title; on a turned touch screen beside the keys), in whole CSS

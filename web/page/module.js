@@ -45,7 +45,7 @@ function waterModule(run, tell) {
       }
     }],
     // GLUT's title is the program's, not the page's.
-    onWindowMade: () => tell({windowMade: module.waterKeys}),
+    onWindowMade: () => tell({windowMade: module.waterKeys, buffer: module.waterBuffer}),
     onFullScreen: () => tell({fullScreen: true}),
     onExit: (status) => {
       flush();

@@ -30,7 +30,6 @@ function line(text) {
 // The page's own lines that stand above a run's in #log.
 function notes(note) {
   log.textContent = '';
-  if (sizeNote) line(sizeNote);
   if (note) line(note);
 }
 
@@ -137,6 +136,9 @@ function told(from, m) {
   }
   if (m.windowMade) {
     made = true;
+    // A ?geometry= scaled down: the page's line on it heads the log, with the buffer made.
+    const size = sizeNote(m.buffer);
+    if (size) log.textContent = size + '\n' + log.textContent;
   } else if (m.line !== undefined) {
     said = m.line;
     line(said);
