@@ -5,7 +5,7 @@ the first frame on a slow link (this site, and another given with --before) agai
 link allows, and the cost of one frame (idle step and draw, then glFinish's WebGL
 counterpart) against a floor page that draws the same 58 strips from one prebuilt buffer
 (bench/web/floor.html) and against one that does the program's work of a frame by hand in
-JavaScript (bench/web/work.html); and Lighthouse's performance score on a phone and on a
+JavaScript, overlay and help panel included (bench/web/work.html); and Lighthouse's performance score on a phone and on a
 desktop against a page of text alone on the same server (bench/web/plain.html).
     python3 -m bench.web_bench --site build-web/site [--before OTHER/site] [--runs N] [--frames N]
         [--lighthouse-runs N]
@@ -141,11 +141,11 @@ def frame_costs(table, browser, water, floor, work, runs, frames):
         table.add(f"9. page: one frame, idle step + draw + finish, {label}", us(med[key]),
                   f"58 prebuilt strips: {us(med['floor'])}", f"{ratio:.2f}x", "<= 1.5x",
                   ratio <= 1.5)
-    for key, label in (("help", "help panel on"), ("nohelp", "help panel off")):
-        ratio = med[key] / med["work"]
-        table.add(f"11. page: one frame, {label}, against the same work by hand", us(med[key]),
-                  f"JavaScript step + 6,728 vertices + 1 upload: {us(med['work'])}",
-                  f"{ratio:.2f}x", "<= 1.3x", ratio <= 1.3)
+    # The work by hand draws the page's overlay with its help panel, as the page shows it.
+    ratio = med["help"] / med["work"]
+    table.add("11. page: one frame, help panel on, against the same work by hand", us(med["help"]),
+              f"JavaScript step + 6,728 vertices + overlay and help panel: {us(med['work'])}",
+              f"{ratio:.2f}x", "<= 1.3x", ratio <= 1.3)
 
 
 # Lighthouse's performance score (0 to 100) the page is to reach: on a desktop, and on a phone

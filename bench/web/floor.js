@@ -57,12 +57,14 @@ gl.uniformMatrix4fv(gl.getUniformLocation(surface, 'u_projection'), false, proje
 gl.enable(gl.DEPTH_TEST);
 gl.clearColor(0.4, 0.3, 0.8, 1);
 
-// Each animation frame: the page's work of the frame, then the 58 strips of 116 vertices drawn.
-function everyFrame(work) {
+// Each animation frame: the page's work of the frame, then the 58 strips of 116 vertices drawn,
+// then what over draws over them (if any).
+function everyFrame(work, over) {
   const frame = () => {
     work();
     gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
     for (let j = 0; j < 58; j++) gl.drawArrays(gl.TRIANGLE_STRIP, j * 116, 116);
+    if (over) over();
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
