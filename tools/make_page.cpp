@@ -1,7 +1,8 @@
 // The page as the site serves it: page/index.html with the program's keys (src/app/keys.h) as
 // buttons in place of its one line of @KEY_BUTTONS@ (indented as the buttons are to be), and
 // reader.js, the picture reader's numbers the page tells files by (src/image: the formats'
-// signatures, SGI's magic, the longest side). The browser build (web/CMakeLists.txt) compiles
+// signatures, SGI's magic, the longest side), and the browser layer's largest drawing buffer
+// (web/layer/buffer.h), which the page sizes ?geometry= by. The browser build (web/CMakeLists.txt) compiles
 // it with em++ and runs it on node.
 //   water_make_page TEMPLATE OUTPUT READER_JS
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "image/block.h"
 #include "image/decoder.h"
 #include "image/sgi.h"
+#include "layer/buffer.h"
 
 namespace {
 
@@ -70,6 +72,8 @@ std::string reader()
 #undef WATER_FORMAT_JS
     out += "  ],\n  sgiMagic: " + std::to_string(kSgiMagic) + ",\n  maxSide: " + std::to_string(kMaxSide) +
            ",\n};\n";
+    out += "// The layer's largest side of a drawing buffer (web/layer/buffer.h).\n"
+           "export const largestBufferSide = " + std::to_string(kLargestBufferSide) + ";\n";
     return out;
 }
 

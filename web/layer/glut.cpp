@@ -25,11 +25,12 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 
+#include "buffer.h"
 #include "layer.h"
 
 extern "C" {
 // In web/layer/glut.js.
-int water_glut_create_window(int width, int height, int depth, const char *title);
+int water_glut_create_window(int width, int height, int depth, const char *title, int largest);
 void water_glut_run();
 void water_glut_full_screen_toggle();
 }
@@ -80,7 +81,8 @@ void glutInitErrorFunc(void (*func)(const char *, va_list)) { error_func = func;
 int glutCreateWindow(const char *title)
 {
     if (window_made) fatal("this page has one window");
-    switch (water_glut_create_window(window_width, window_height, (display_mode & GLUT_DEPTH) != 0, title)) {
+    switch (water_glut_create_window(window_width, window_height, (display_mode & GLUT_DEPTH) != 0, title,
+                                     kLargestBufferSide)) {
     case 1: break;
     case 0: fatal("this browser has no WebGL, which the demo needs for its window");
     default: fatal("the browser refused this page a WebGL context (WebGL switched off or blocked?)");

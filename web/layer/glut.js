@@ -44,7 +44,7 @@ mergeInto(LibraryManager.library, {
     size: [0, 0, 0, 0],   // the window's width and height, then its drawing buffer's
     asked: [0, 0, 0, 0],  // the same as measured, before WebGL gave the buffer
     least: [0, 0],        // the window's size the program asked for: the least it gets
-    largest: 8192,        // the longest side of a drawing buffer (WaterGlut.limitBuffer)
+    largest: 0,           // the longest side of a drawing buffer (WaterGlut.limitBuffer)
 
     // GLUT's special-key codes of the DOM's key names.
     special: {
@@ -185,13 +185,12 @@ mergeInto(LibraryManager.library, {
     },
 
     // The longest side of a drawing buffer: WebGL gives a smaller buffer than asked past its
-    // MAX_VIEWPORT_DIMS, and never more than 8192 (no screen has more device pixels, 8K's are
-    // 7680, and a larger buffer costs gigabytes: Firefox on a software renderer holds about
-    // 15 GB for 16384 x 16384, 3 GB for 8192 x 8192).
-    limitBuffer: function(context) {
+    // MAX_VIEWPORT_DIMS, and never more than the program's own bound, largest
+    // (web/layer/buffer.h says why).
+    limitBuffer: function(context, largest) {
       var gl = GL.contexts[context].GLctx;
       var dims = gl.getParameter(gl.MAX_VIEWPORT_DIMS);
-      if (dims) WaterGlut.largest = Math.min(dims[0], dims[1], 8192);
+      WaterGlut.largest = dims ? Math.min(dims[0], dims[1], largest) : largest;
     },
 
     // Before the program starts, in a task of its own: the context the window will have (the
@@ -219,14 +218,15 @@ mergeInto(LibraryManager.library, {
 
   // 1 with the window made; 0 in a browser without WebGL, -1 when it refuses a context.
   water_glut_create_window__deps: ['$GL', '$WaterGlut'],
-  water_glut_create_window: function(width, height, depth, title) {
+  water_glut_create_window: function(width, height, depth, title, largest) {
     var canvas = Module['canvas'];
     WaterGlut.least = [width, height];
+    WaterGlut.largest = largest;
     var early = WaterGlut.early;
     WaterGlut.early = null;
     var context = early && early[0] === canvas && depth ? early[1] : WaterGlut.makeContext(canvas, !!depth);
     if (context > 0) {
-      WaterGlut.limitBuffer(context);
+      WaterGlut.limitBuffer(context, largest);
       WaterGlut.context = context;
     }
     var size = WaterGlut.measure(Module['waterLayout']) || [width, height, width, height];

@@ -3,7 +3,7 @@
 // format the browser decodes made into a verbatim SGI image, upright as its EXIF orientation
 // says and scaled down to fit the page; and what this browser's WebGL takes, looked up in a
 // context of its own (the largest texture, the largest drawing buffer).
-import {reader} from './reader.js';
+import {largestBufferSide, reader} from './reader.js';
 let largest = 0;  // the largest drawing buffer's side, once looked up
 
 // The largest picture the page makes a texture of. Longer sides than WebGL's largest
@@ -60,13 +60,11 @@ function largestTexture() {
 }
 
 // The largest side of a drawing buffer: WebGL gives a smaller buffer than asked past it.
-// The browser's, but never more than 8192 a side: no screen has more device pixels (8K's
-// are 7680), and a larger buffer costs gigabytes (Firefox on a software renderer holds about
-// 15 GB for 16384 x 16384, 3 GB for 8192 x 8192).
+// The browser's, but never more than the layer's own bound (web/layer/buffer.h says why).
 export function largestBuffer() {
   if (!largest) {
     const viewport = limit('MAX_VIEWPORT_DIMS', [4096, 4096]);
-    largest = Math.min(viewport[0], viewport[1], 8192);
+    largest = Math.min(viewport[0], viewport[1], largestBufferSide);
   }
   return largest;
 }
