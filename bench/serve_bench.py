@@ -65,17 +65,29 @@ def idle(server, n, hold):
     clients = [socket.create_connection(("127.0.0.1", server.port)) for _ in range(n)]
     for client in clients:
         client.sendall(b"GET / HTTP/1.0\r\nX-Slow: ")
+    # Between bytes, the wait is for the server to close a client (its socket readable at
+    # the end), bounded by the next byte's time: a close is counted when it comes.
+    selector = selectors.DefaultSelector()
+    for client in clients:
+        selector.register(client, selectors.EVENT_READ)
     began, early, dropped = time.monotonic(), None, 0
+    next_byte = began + 2
     while time.monotonic() - began < hold:
-        time.sleep(2)
-        for client in list(clients):
-            try:
-                client.sendall(b"a")
-            except OSError:
-                clients.remove(client)
-                dropped += 1
+        for key, _ in selector.select(max(0, min(next_byte, began + hold) - time.monotonic())):
+            with contextlib.suppress(OSError):
+                key.fileobj.recv(4096)
+            selector.unregister(key.fileobj)
+            clients.remove(key.fileobj)
+            key.fileobj.close()
+            dropped += 1
+        if time.monotonic() >= next_byte:
+            next_byte += 2
+            for client in clients:
+                with contextlib.suppress(OSError):
+                    client.sendall(b"a")
         if early is None and time.monotonic() - began >= 5:
             early = threads(server.pid)
+    selector.close()
     late = threads(server.pid)
     for client in clients:
         client.close()
