@@ -33,7 +33,7 @@ exit 99
 END
 chmod +x "$work/bin/"*
 
-base="cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl-dev libx11-dev libgl1-mesa-dri libpng-dev libjpeg-dev"
+base="cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl-dev libx11-dev libgl1-mesa-dri libpng-dev libjpeg-dev libgtest-dev libxtst-dev python3"
 failed=0
 # expect NAME UID INSTALLED STATUS LAST_LINE LINES -- ARGS...
 expect() {
@@ -55,10 +55,10 @@ expect() {
 }
 
 expect NotRootNoSudo 1000 "" 1 \
-  "scripts/deps: cannot install 11 missing packages: not root, and no sudo; as root, run: apt-get update && apt-get install --no-install-recommends $base" 1 -- run
+  "scripts/deps: cannot install 14 missing packages: not root, and no sudo; as root, run: apt-get update && apt-get install --no-install-recommends $base" 1 -- run
 # A package named by two groups is asked for once.
 expect NotRootNoSudoTwoGroups 1000 "" 1 \
-  "scripts/deps: cannot install 18 missing packages: not root, and no sudo; as root, run: apt-get update && apt-get install --no-install-recommends $base libbenchmark-dev xvfb xauth imagemagick python3 python3-pil python3-matplotlib" 1 -- bench figures
+  "scripts/deps: cannot install 20 missing packages: not root, and no sudo; as root, run: apt-get update && apt-get install --no-install-recommends $base libbenchmark-dev xvfb xauth imagemagick python3-pil python3-matplotlib" 1 -- bench figures
 expect UpdateFailsOffline 0 "" 1 \
   "scripts/deps: apt-get update failed (no network?); once the archive can be reached, run: apt-get update && apt-get install --no-install-recommends $base" 4 -- run
 expect NothingMissingSaysNothing 1000 yes 0 "" 0 -- test bench windows
