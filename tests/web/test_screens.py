@@ -377,9 +377,7 @@ class Geometry(unittest.TestCase):
                 # The buffer as the canvas shows it (once the first frame is shown, where the
                 # demo runs in a worker), and as the program's next frame left it (WebGL's).
                 def sizes():
-                    shown = self.browser.js("const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
-                                            "return [r.width, r.height, c.width, c.height]")
-                    return shown + list(self.browser.buffer().size)
+                    return self.canvas() + list(self.browser.buffer().size)
                 self.assertTrue(wait_until(lambda: (lambda got: got[2] <= largest and got[2:4] == got[4:6])(sizes())),
                                 sizes())
                 width, height, *drawn = sizes()

@@ -61,7 +61,7 @@ function largestTexture() {
 
 // The largest side of a drawing buffer: WebGL gives a smaller buffer than asked past it.
 // The browser's, but never more than the layer's own bound (web/layer/buffer.h says why).
-export function largestBuffer() {
+function largestBuffer() {
   if (!largest) {
     const viewport = limit('MAX_VIEWPORT_DIMS', [4096, 4096]);
     largest = Math.min(viewport[0], viewport[1], largestBufferSide);
