@@ -42,12 +42,14 @@ png_bytep *rows;
 Chunks chunks;
 Picture picture;
 
+[[noreturn]] void stop() { longjmp(state.jump, 1); }
+
 // libpng's errors end the decode with its reason; a fault already set (the file, memory)
 // is the truer one.
 void onError(png_structp, png_const_charp text)
 {
     if (!state.fault->outOfMemory && !state.fault->message[0]) setFault(state.fault, "bad PNG image (%s)", text);
-    longjmp(state.jump, 1);
+    stop();
 }
 
 // Warnings (a bad ancillary chunk, skipped) say nothing the program acts on.
@@ -68,7 +70,7 @@ void onRead(png_structp, png_bytep out, size_t n)
         if (state.used == state.have) {
             state.used = 0;
             state.have = nextChunk(state.chunks, "PNG", state.fault);
-            if (state.have == 0) longjmp(state.jump, 1);
+            if (state.have == 0) stop();
         }
         const size_t take = std::min(n, state.have - state.used);
         memcpy(out, state.chunks->bytes + state.used, take);
@@ -77,8 +79,6 @@ void onRead(png_structp, png_bytep out, size_t n)
         n -= take;
     }
 }
-
-[[noreturn]] void stop() { longjmp(state.jump, 1); }
 
 }  // namespace
 

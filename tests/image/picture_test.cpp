@@ -310,12 +310,8 @@ TEST(Orientation, LimitsApplyToTheShownPicture)
     TempDir dir;
     const Bytes exif = tiff(false, 0x0112, 3, 1, 6);
     const std::string path = dir.file("tall.png");
-    std::ofstream(path, std::ios::binary) << std::string(
-        [&] {
-            const Bytes b = picture_files::png(1, 70000, 8, 0, Bytes(2 * 70000, 0),
-                                               picture_files::pngChunk("eXIf", exif));
-            return std::string(b.begin(), b.end());
-        }());
+    ASSERT_TRUE(writeFile(path, picture_files::png(1, 70000, 8, 0, Bytes(2 * 70000, 0),
+                                                   picture_files::pngChunk("eXIf", exif))));
     EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255),
                 "^" + path + ": unsupported PNG image \\(70000 x 1 pixels; sides of up to 65535 are read\\)\n$");
 }
@@ -326,7 +322,6 @@ TEST(Orientation, LimitsApplyToTheShownPicture)
 // the 100 of a small one, so that such a file is refused in a fraction of a second.
 TEST(JpegScans, ALargePictureIsAllowedFewer)
 {
-    using picture_files::Bytes;
     constexpr int kSide = 8192, kBlocks = (kSide / 8) * (kSide / 8);
     Bytes b = {0xFF, 0xD8};
     Bytes dqt(65, 1);
@@ -358,7 +353,7 @@ TEST(JpegScans, ALargePictureIsAllowedFewer)
     b.insert(b.end(), {0xFF, 0xD9});
     TempDir dir;
     const std::string path = dir.file("scans.jpg");
-    std::ofstream(path, std::ios::binary) << std::string(b.begin(), b.end());
+    ASSERT_TRUE(writeFile(path, b));
     EXPECT_EXIT(ImageLoad(path.c_str()), testing::ExitedWithCode(255),
                 "^" + path + ": bad JPEG image \\(more than 64 scans\\)\n$");
 }
